@@ -1,12 +1,17 @@
-// src/app/main.cpp — the program's entry: start-up, the loop, shut-down in reverse order.
+// src/app/main.cpp — the program's entry: wires the screens to the shell and the loop, starts up, runs the
+// loop, shuts down in reverse order.
 #include <cstdio>
 
 #include "app/loop.h"
 #include "app/shell.h"
 #include "app/window.h"
+#include "states/states.h"
 
 int main() {
     window_identity_set();
+    shell_set_game(game_init, game_uninit);
+    loop_set_dispatch(state_input, state_update, state_render, state_close);
+
     int failed = 1;
     if (platform_init() == 0) {
         if (dbuffer_create() == 0) {
@@ -21,9 +26,12 @@ int main() {
     platform_uninit();
     if (failed) {
         const char *step = shell_failed_step();
-        // The library leaves its error text empty when it finds no system driver at all (no display).
-        const char *why = allegro_error[0] ? allegro_error : "no display or system driver available";
-        fprintf(stderr, "roofrunner: %s: %s\n", step ? step : "start-up failed", why);
+        const char *why = shell_failed_reason();
+        if (step == nullptr) step = "start-up failed";
+        if (why)
+            fprintf(stderr, "roofrunner: %s: %s\n", step, why);
+        else
+            fprintf(stderr, "roofrunner: %s\n", step);
         return 1;
     }
     return 0;
