@@ -1,4 +1,6 @@
-// src/app/loop.cpp — every pending tick runs as an update before the next frame; no cap on catch-up.
+// src/app/loop.cpp — every pending tick runs as an update before the next frame; no cap on catch-up. Each tick
+// has exactly two input polls, however many ticks a pass catches up, since held keys act once a poll: a held RIGHT
+// moves the runner two pixels a tick on a slow machine as on a fast one.
 #include "app/loop.h"
 
 #include "app/config.h"
@@ -33,11 +35,13 @@ void loop_run() {
         if (close_requested.exchange(0) != 0) do_close();
         do_input();
         while (tick_count.load() <= 0) rest(1);
-        do {
+        for (bool first = true; first || tick_count.load() > 0; first = false) {
+            // The poll a frame would have come with, for each tick caught up after the first.
+            if (!first) do_input();
             do_update();
             do_input();
             tick_count.fetch_sub(1);
-        } while (tick_count.load() > 0);
+        }
         do_render();
         rest(0);
         if (quit_flag) return;

@@ -58,6 +58,10 @@ std::string repeat(const std::string &s, int n) {
     return out;
 }
 
+// What a pass that works off n ticks calls after its first poll: each tick caught up after the first gets the poll
+// its frame would have given it, so every tick has two polls.
+std::string ticks(int n) { return "UI" + repeat("IUI", n - 1); }
+
 TEST_F(Loop, PendingTicksAllRunAsUpdatesBeforeOneFrame) {
     for (int pending : {1, 2, 3, 64, 640}) {
         SCOPED_TRACE(pending);
@@ -65,7 +69,8 @@ TEST_F(Loop, PendingTicksAllRunAsUpdatesBeforeOneFrame) {
         tick_count = pending;
         loop_run();
         // One poll before the wait, then every update followed at once by a poll, then one frame.
-        EXPECT_EQ(calls, "I" + repeat("UI", pending) + "R");
+        EXPECT_EQ(calls, "I" + ticks(pending) + "R");
+        EXPECT_EQ(count('I'), 2 * pending) << "two polls a tick, however many a pass catches up";
         EXPECT_EQ(tick_count.load(), 0);
         EXPECT_EQ(min_ticks_at_update, 1) << "an update ran without a pending tick";
     }
@@ -83,7 +88,7 @@ TEST_F(Loop, TicksArrivingDuringCatchUpRunInTheSamePass) {
         arrive_at_update = c.at_update;
         arrive_count = c.arriving;
         loop_run();
-        EXPECT_EQ(calls, "I" + repeat("UI", c.pending + c.arriving) + "R");
+        EXPECT_EQ(calls, "I" + ticks(c.pending + c.arriving) + "R");
         EXPECT_EQ(tick_count.load(), 0);
     }
 }
@@ -100,7 +105,7 @@ TEST_F(Loop, EachPassWorksOffWhatIsPendingAtItsStart) {
     };
     loop_set_dispatch(rec_input, rec_update, Refill::render, nullptr);
     loop_run();
-    EXPECT_EQ(calls, "I" + repeat("UI", 2) + "R" + "I" + repeat("UI", 4) + "R" + "I" + repeat("UI", 1) + "R");
+    EXPECT_EQ(calls, "I" + ticks(2) + "R" + "I" + ticks(4) + "R" + "I" + ticks(1) + "R");
     EXPECT_EQ(tick_count.load(), 1) << "the ticks that came with the last frame stay pending";
     EXPECT_GE(min_ticks_at_update, 1);
 }
@@ -117,7 +122,7 @@ TEST_F(Loop, QuitIsSeenOnlyAtTheEndOfAPass) {
     renders_before_quit = 100;
     tick_count = 3;
     loop_run();
-    EXPECT_EQ(calls, "I" + repeat("UI", 3) + "R");
+    EXPECT_EQ(calls, "I" + ticks(3) + "R");
     EXPECT_EQ(tick_count.load(), 0);
 }
 

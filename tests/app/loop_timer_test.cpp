@@ -37,12 +37,15 @@ int updates(const std::string &pass) {
     return n;
 }
 
-// A pass: one poll, then at least one update each followed by a poll, then one frame.
+// A pass: one poll, then at least one update each followed by a poll, every update after the first also preceded
+// by one (two polls a tick however many are caught up), then one frame.
 bool well_formed(const std::string &pass) {
     if (pass.size() < 4 || pass.front() != 'I' || pass.back() != 'R') return false;
-    for (size_t i = 1; i + 1 < pass.size(); i += 2)
-        if (pass[i] != 'U' || pass[i + 1] != 'I') return false;
-    return true;
+    std::string ticks = pass.substr(1, pass.size() - 2);
+    if (ticks.compare(0, 2, "UI") != 0) return false;
+    for (size_t i = 2; i < ticks.size(); i += 3)
+        if (ticks.compare(i, 3, "IUI") != 0) return false;
+    return (ticks.size() - 2) % 3 == 0;
 }
 
 class LoopWithTimer : public testing::Test {

@@ -213,7 +213,7 @@ class CheckerTest(unittest.TestCase):
             ("clock too short", {attr_file: attr(cars="0 1 2 0 3")},
              "attr.txt:4: holding RIGHT wins with only"),
             ("clock too short, the reason", {attr_file: attr(cars="0 1 2 0 3")},
-             "below 15% a slower machine may not make it"),
+             "below 15% a player who lets go for a moment may not make it"),
             ("an easier level after a harder one", {"levels.txt": "2\nfirst\nfirst\n"},
              "attr.txt:4: holding RIGHT leaves"),
             ("doing nothing does not lose", endless,

@@ -9,8 +9,9 @@
 #include "level/level.h"
 #include "states/states.h"
 
-// Holding RIGHT must win with this share of the clock left: below the low mark a slower machine, which polls the
-// keys fewer times a tick, may not make it; above the high mark the level is no test at all.
+// Holding RIGHT must win with this share of the clock left: below the low mark a player who lets go for a moment,
+// or jumps where he need not, may not make it; above the high mark the level is no test at all. The speed itself
+// is the same on every machine: the loop polls the keys twice a tick, however many ticks a frame catches up.
 constexpr double LEFT_MIN = 0.15, LEFT_MAX = 0.50;
 // No play goes on longer (about 43 hours at 64 ticks a second); the clock ends every real level long before.
 constexpr int PLAY_TICKS_MAX = 10000000;
@@ -114,8 +115,8 @@ void check_level_play(int i, const LEVEL_FILES &level) {
              right.ticks, right.ticks_left / LPS, levels[i]->attr->time_limit, 100 * share, idle_text);
         if (share < LEFT_MIN)
             problem(level.attr, level.numbers.limit_line,
-                    "holding RIGHT wins with only %.1f%% of the clock left; below %.0f%% a slower machine may not "
-                    "make it",
+                    "holding RIGHT wins with only %.1f%% of the clock left; below %.0f%% a player who lets go for a "
+                    "moment may not make it",
                     100 * share, 100 * LEFT_MIN);
         if (share > LEFT_MAX)
             problem(level.attr, level.numbers.limit_line,
