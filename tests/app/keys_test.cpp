@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "app/controls.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -73,6 +74,30 @@ TEST(GameKeys, EachIsAScancodeOnce) {
         EXPECT_TRUE(seen.insert(k).second) << "scancode " << k << " listed twice";
     }
     EXPECT_EQ(seen.size(), listed().size());
+}
+
+// Every key the game reads is a control of the table, once, with a gamepad input of its own: a key missing there
+// has no pad button and no line in the players' lists of controls.
+TEST(GameControls, EveryGameKeyIsOneControlWithAPadInput) {
+    struct Row {
+        const char *action;
+        int key, pad;
+    };
+#define ROW(action, key, key_name, touch, pad, pad_name, does) {action, key, pad},
+    const Row rows[] = {GAME_CONTROLS(ROW)};
+#undef ROW
+    const int keys[] = {GAME_KEYS};
+    std::set<int> game_keys(std::begin(keys), std::end(keys)), control_keys;
+    int pads = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.action);
+        EXPECT_TRUE(game_keys.count(r.key)) << "a control of a key the game does not read";
+        EXPECT_TRUE(control_keys.insert(r.key).second) << "a key with two controls";
+        EXPECT_NE(r.pad, 0) << "no gamepad input";
+        EXPECT_EQ(pads & r.pad, 0) << "a gamepad input that presses two keys";
+        pads |= r.pad;
+    }
+    EXPECT_EQ(control_keys, game_keys) << "a key the game reads is not in GAME_CONTROLS (src/app/controls.h)";
 }
 
 }  // namespace
