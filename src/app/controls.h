@@ -22,6 +22,12 @@ enum {
     PAD_RIGHT = 1 << 11,
 };
 
+// A stick presses its arrow once it leans past PAD_STICK_PRESS percent of its travel and lets go only when it comes
+// back under PAD_STICK_RELEASE percent: a stick resting near one threshold does not step a menu again and again.
+// Triggers press nothing.
+#define PAD_STICK_PRESS 50
+#define PAD_STICK_RELEASE 30
+
 // One row a control: CONTROL(action, the library's KEY_ name, the key as players read it, the touch button's label
 // ("" for none), the pad's inputs, the pad's inputs as players read them, what it does). Pass a macro of your own
 // as CONTROL to make what you need of the rows.
