@@ -68,7 +68,7 @@ add_custom_target(roofrunner_web_icons DEPENDS ${icons})
 function(roofrunner_platform_executable target)
   add_dependencies(${target} roofrunner_web_patches roofrunner_web_icons)
   # What the page calls before main; in the executable itself, since nothing in the game calls it.
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/game/play_web.cpp)
+  target_sources(${target} PRIVATE ${web}/play_web.cpp)
   file(GLOB_RECURSE data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Data/*)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
     ${web}/platform/web_library.js ${web}/pre.js ${web}/allegro.cfg ${patches}/default.cfg ${data})

@@ -4,12 +4,17 @@
 cmake_minimum_required(VERSION 3.16)
 include(${SOURCE_DIR}/platforms/core_sources.cmake)
 
-# Build files of two platforms, as a tree's platforms/ holds them.
+# Build files of two platforms, as a tree's platforms/ holds them: lists in both forms, and files named elsewhere
+# (comments of both kinds, another target's sources), which are not the platform's.
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(linux_cmake ${WORK_DIR}/linux.cmake)
 set(web_cmake ${WORK_DIR}/web.cmake)
-file(WRITE ${linux_cmake} "set(ROOFRUNNER_PLATFORM_SOURCES src/app/window_x11.cpp src/level/level_names_posix.cpp)\n")
-file(WRITE ${web_cmake} "set(ROOFRUNNER_PLATFORM_SOURCES src/app/window_web.cpp src/level/level_names_posix.cpp)\n"
+file(WRITE ${linux_cmake} "set(ROOFRUNNER_PLATFORM_SOURCES src/app/window_x11.cpp src/level/level_names_posix.cpp)\n"
+                          "list(APPEND ROOFRUNNER_PLATFORM_SOURCES\n  src/app/pad_sdl.cpp)\n")
+file(WRITE ${web_cmake} "set(ROOFRUNNER_PLATFORM_SOURCES src/app/window_web.cpp # not yet src/app/clipboard_web.cpp\n"
+                        "  src/level/level_names_posix.cpp)\n"
+                        "# set(ROOFRUNNER_PLATFORM_SOURCES src/app/share_web.cpp) once the page can share\n"
+                        "#[[ src/app/notes_web.cpp\n]]\n"
                         "target_sources(\${target} PRIVATE \${PROJECT_SOURCE_DIR}/src/game/play_web.cpp)\n")
 set(build_files ${linux_cmake} ${web_cmake})
 
@@ -37,17 +42,29 @@ function(expect name files platform want_core want_error)
 endfunction()
 
 set(tree src/app/main.cpp src/app/shell.cpp src/app/window.cpp src/app/window_web.cpp src/app/window_x11.cpp
-         src/game/play.cpp src/game/play_web.cpp src/level/level.cpp src/level/level_names_posix.cpp)
+         src/game/play.cpp src/level/level.cpp src/level/level_names_posix.cpp)
 set(linux src/app/window_x11.cpp src/level/level_names_posix.cpp)
 set(core src/app/shell.cpp src/app/window.cpp src/game/play.cpp src/level/level.cpp)
+set(unlisted "its name ends as a platform file's does")
 
-expect("each platform's files are left to it, also one it uses outside its list" "${tree}" "${linux}" "${core}" "")
+expect("each platform's files are left to it" "${tree}" "${linux}" "${core}" "")
+expect("a file a list appends is a platform's" "${tree};src/app/pad_sdl.cpp" "${linux};src/app/pad_sdl.cpp" "${core}"
+  "")
 expect("a screen whose name ends in _win, which no platform names" "${tree};src/states/you_win.cpp" "${linux}"
-  "${core}" "src/states/you_win.cpp: its name ends as a platform file's does (_x11, _win, _web or _posix)")
+  "${core}" "src/states/you_win.cpp: its name ends as a platform file's does (_x11, _win, _web, _posix, _sdl)")
 expect("a platform's new file not yet named" "${tree};src/app/clipboard_x11.cpp" "${linux}" "${core}"
   "src/app/clipboard_x11.cpp: its name ends as a platform file's does")
+foreach(named_elsewhere
+    "src/app/clipboard_web.cpp;a comment inside the list"
+    "src/app/share_web.cpp;a list in a comment"
+    "src/app/notes_web.cpp;a bracket comment"
+    "src/game/play_web.cpp;another target's sources")
+  list(GET named_elsewhere 0 file)
+  list(GET named_elsewhere 1 where)
+  expect("a platform file named only in ${where}" "${tree};${file}" "${linux}" "${core}" "${file}: ${unlisted}")
+endforeach()
 expect("a platform file without a platform's ending" "${tree}" "src/app/window.cpp;src/level/level_names_posix.cpp"
-  "${core}" "src/app/window.cpp: a platform file is named <module>_{x11,win,web,posix}.cpp")
+  "${core}" "src/app/window.cpp: a platform file is named <module>_{x11,win,web,posix,sdl}.cpp")
 expect("a platform file that is not there" "${tree}" "src/app/window_x11.cpp;src/level/level_name_posix.cpp"
   "${core}" "src/level/level_name_posix.cpp: named in ROOFRUNNER_PLATFORM_SOURCES but not found")
 
@@ -59,11 +76,10 @@ list(FILTER build_files EXCLUDE REGEX "/platforms/core_sources\\.cmake$")
 set(all_modules "")
 set(platforms "")
 foreach(cmake_file IN LISTS build_files)
-  file(READ ${cmake_file} text)
-  if(NOT text MATCHES "set\\(ROOFRUNNER_PLATFORM_SOURCES ([^)]*)\\)")
+  roofrunner_platform_list(list ${cmake_file})
+  if(NOT list)
     continue()
   endif()
-  string(REGEX REPLACE "[ \t\n]+" ";" list "${CMAKE_MATCH_1}")
   file(RELATIVE_PATH name ${SOURCE_DIR} ${cmake_file})
   list(APPEND platforms ${name})
   roofrunner_core_sources(core error "${real}" "${list}" "${build_files}")
@@ -72,7 +88,8 @@ foreach(cmake_file IN LISTS build_files)
   endif()
   set(modules_${name} "")
   foreach(file IN LISTS list)
-    string(REGEX REPLACE "_(x11|win|web|posix)\\.cpp$" "" module "${file}")
+    list(JOIN ROOFRUNNER_PLATFORM_ENDINGS "|" endings)
+    string(REGEX REPLACE "_(${endings})\\.cpp$" "" module "${file}")
     list(APPEND modules_${name} ${module})
     list(APPEND all_modules ${module})
   endforeach()

@@ -327,7 +327,7 @@ def lying_zip(name, zeros, declared):
     return local + body + central + end
 
 
-class ZipTest(unittest.TestCase):
+class StudioZipTest(unittest.TestCase):
     def test_download_is_a_data_folder_the_linux_checker_passes_the_game_plays_and_open_reads_back(self):
         s = rrstudio.Studio()
         try:
