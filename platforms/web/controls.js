@@ -1,5 +1,6 @@
-// platforms/web/controls.js — the page's touch controls, the list of keys, buttons and gamepad buttons, and which
-// of them the page shows.
+// platforms/web/controls.js — the page's touch controls, the Controls panel (each action's keys, which the player
+// can change, touch button and gamepad buttons), the player's own keys, and which controls the page shows. All of
+// it is made from the game's controls (src/app/controls.h), which the game hands over as it starts.
 //
 // Each touch button stands for one of the game's keys and feeds the same road as the keyboard (Module.rrPress, the
 // held keys and the key buffer of the platform layer, web_library.js), so the game itself knows only keys. Each

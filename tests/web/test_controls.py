@@ -123,6 +123,9 @@ class ControlsPage:
         g.eval("document.getElementById('keys-reset').click()")
 
     def key(self, g, code, hold=rr.HOLD):
+        # Firefox's WebDriver names the space bar by its character.
+        if g.browser == "firefox" and code == "Space":
+            code = " "
         g.call("key", key=code, down=True)
         time.sleep(hold)
         g.call("key", key=code, down=False)
@@ -161,7 +164,12 @@ class TableTest(unittest.TestCase):
 
 class RemapTest(ControlsPage, unittest.TestCase):
     def test_a_remapped_jump_key_jumps_the_old_one_does_not_and_reset_restores_it(self):
-        g = rrweb.WebGame().wait_started()
+        for browser in ("chromium", "firefox"):
+            with self.subTest(browser):
+                self.remapped_jump(browser)
+
+    def remapped_jump(self, browser):
+        g = rrweb.WebGame(browser=browser).wait_started()
         try:
             self.assertTrue(g.wait_menu(timeout=20))
             g.eval(SEEN)
