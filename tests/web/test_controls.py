@@ -26,10 +26,13 @@ def table():
                  pad=r[5], does=r[6]) for r in rows]
 
 
-# The browser's names (KeyboardEvent.code) of the keys the game reads, by the library's names.
-CODES = {"KEY_RIGHT": "ArrowRight", "KEY_SPACE": "Space", "KEY_C": "KeyC", "KEY_F1": "F1", "KEY_PGUP": "PageUp",
-         "KEY_PGDN": "PageDown", "KEY_UP": "ArrowUp", "KEY_DOWN": "ArrowDown", "KEY_ENTER": "Enter",
-         "KEY_ESC": "Escape"}
+def key_codes():
+    """{KEY_ name: KeyboardEvent.code} as the browser's keyboard driver pairs them."""
+    with open(os.path.join(rr.SOURCE_DIR, "platforms", "web", "platform", "web_keyboard.c")) as f:
+        return {key: code for code, key in reversed(re.findall(r'\{"(\w+)", (KEY_\w+)\}', f.read()))}
+
+
+CODES = key_codes()
 # A gamepad of the standard layout numbers its buttons so.
 STANDARD = {"PAD_A": 0, "PAD_B": 1, "PAD_X": 2, "PAD_Y": 3, "PAD_LB": 4, "PAD_RB": 5, "PAD_BACK": 8, "PAD_START": 9,
             "PAD_UP": 12, "PAD_DOWN": 13, "PAD_LEFT": 14, "PAD_RIGHT": 15}
