@@ -1,5 +1,5 @@
 """The browser build on the devices people open a link with: phones and tablets (the picture fitted, touch
-buttons), laptops with display scaling, gamepads, a game site's frame, a phone's rules for sound, the home screen's
+buttons), laptops with display scaling, a game site's frame, a phone's rules for sound, the home screen's
 manifest, a second visit without a network and a new upload, and faults said as what they are."""
 import base64
 import json
@@ -42,30 +42,6 @@ GEOMETRY = """(() => {
     return {canvas: [c.left, c.top, c.width, c.height], viewport: [vw, vh], dpr: devicePixelRatio,
             covered: covered, buttons: buttons};
 })()"""
-
-# A gamepad of the standard mapping that the test presses (window.rrPad), in place of the browser's own list.
-PAD = """(() => {
-    const pad = {index: 0, id: 'Test pad (standard)', connected: true, mapping: 'standard', timestamp: 0,
-                 axes: [0, 0, 0, 0], buttons: []};
-    for (let i = 0; i < 17; i++) pad.buttons.push({pressed: false, touched: false, value: 0});
-    let pads = [];
-    navigator.getGamepads = () => pads.slice();
-    window.rrPad = {
-        connect() {
-            pads = [pad];
-            window.dispatchEvent(Object.assign(new Event('gamepadconnected'), {gamepad: pad}));
-        },
-        button(i, down) {
-            pad.buttons[i] = {pressed: down, touched: down, value: down ? 1 : 0};
-            pad.timestamp++;
-        },
-        disconnect() {
-            pad.connected = false;
-            pads = [];
-            window.dispatchEvent(Object.assign(new Event('gamepaddisconnected'), {gamepad: pad}));
-        },
-    };
-})();"""
 
 # The game's start-up made to fail: a configuration naming a system driver there is none of, written where the
 # library reads it just before the game starts.
@@ -265,40 +241,6 @@ class TouchTest(unittest.TestCase):
             self.assertEqual(g.eval(state), "suspended")
             g.call("touch", type="touchEnd", points=[{"x": 200, "y": 100, "id": 1}])
             self.assertTrue(rrweb.poll(lambda: g.eval(state) == "running" or None, 10), "a tap did not start it")
-        finally:
-            g.kill()
-
-
-class PadTest(unittest.TestCase):
-    def press_pad(self, g, button):
-        g.eval("rrPad.button(%d, true)" % button)
-        time.sleep(rr.HOLD)
-        g.eval("rrPad.button(%d, false)" % button)
-
-    def test_a_gamepad_starts_the_game_runs_to_the_next_level_and_lets_go_when_unplugged(self):
-        g = rrweb.WebGame(before=[PAD]).wait_started()
-        try:
-            self.assertTrue(g.wait_menu(timeout=20))
-            g.eval("document.getElementById('controls').click()")
-            listed = g.eval("document.getElementById('controls-list').innerText")
-            self.assertIn("Press a button on the gamepad", listed)
-            for row in ("SPACE\tJump\tA", "F1\tPause\tY", "ENTER\tOK\tStart", "ESC\tBack\tBack (Select)",
-                        "PGUP, PGDN\t\tBumpers (LB, RB)"):
-                self.assertIn(row, listed)
-            g.eval("document.getElementById('controls-close').click()")
-
-            g.eval("rrPad.connect()")
-            said = "(() => { const p = document.getElementById('pad'); return p.hidden ? null : p.textContent; })()"
-            self.assertEqual(g.eval(said), "Gamepad connected")
-            self.press_pad(g, 9)
-            self.assertTrue(g.wait_log("First Level", timeout=20), "Start did not start the game")
-            self.assertIsNotNone(g.wait_clock(timeout=10))
-            g.eval("rrPad.button(15, true)")
-            self.assertTrue(g.wait_log("Next Level, @Level 1", timeout=180), g.log()[-5:])
-            g.eval("rrPad.disconnect()")
-            self.assertIsNotNone(g.wait_screen(rr.is_game_over, timeout=60), "RIGHT still held after the unplug")
-            self.assertEqual(level_lines(g), ["First Level", "Next Level, @Level 1"])
-            self.assertIsNone(g.eval(said))
         finally:
             g.kill()
 

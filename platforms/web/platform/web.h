@@ -35,6 +35,13 @@ extern int web_js_active(void);
 extern void web_js_present(const void *rgba, int w, int h);
 extern void web_js_key_map(const char *code, int scancode);
 extern void web_js_key_keep(int scancode);
+/* The player's controls (src/app/controls.h): the stick's press and release points in percent, then each row, and
+ * the standard gamepad's buttons and left stick's leans by the key they press. */
+extern void web_js_controls_begin(int stick_press, int stick_release);
+extern void web_js_control(const char *action, int scancode, const char *key, const char *touch, const char *pad,
+                           const char *does);
+extern void web_js_pad_button(int button, int scancode);
+extern void web_js_pad_axis(int axis, int sign, int scancode);
 extern void web_js_key_listen(int on);
 extern int web_js_key_next(void);
 extern void web_js_key_forget(void);

@@ -1,10 +1,13 @@
 /* platforms/web/platform/web_keyboard.c — the page's key events into the library's keyboard handler, by physical key
  * (KeyboardEvent.code), so that both the held keys (key[]) and the key buffer (readkey) work. The browser's own
  * key repeat is dropped by the page: a held key is one press, as with the desktop's repeat turned off. The page's
- * touch buttons and the gamepads' buttons come the same road, as the keys they stand for. */
+ * touch buttons and the gamepads' buttons come the same road, as the keys they stand for. At start-up it hands the
+ * page the game's controls (src/app/controls.h), from which the page makes its list of controls, its touch buttons,
+ * the player's own keys and its gamepads' buttons and stick. */
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
+#include "app/controls.h"
 #include "app/keys.h"
 #include "web.h"
 
@@ -122,6 +125,43 @@ static const struct {
     {"CapsLock", KEY_CAPSLOCK},
 };
 
+/* The player's controls, handed to the page: its lists and touch buttons, and the gamepads' buttons and stick. */
+static const struct {
+    const char *action;
+    int scancode;
+    const char *key;
+    const char *touch;
+    int pad;
+    const char *pad_name;
+    const char *does;
+} controls[] = {
+#define CONTROL_ROW(action, scancode, key, touch, pad, pad_name, does) \
+    {action, scancode, key, touch, pad, pad_name, does},
+    GAME_CONTROLS(CONTROL_ROW)
+#undef CONTROL_ROW
+};
+
+/* A gamepad of the browser's standard layout numbers its buttons so. */
+static const struct {
+    int button;
+    int pad;
+} pad_buttons[] = {
+    {0, PAD_A},    {1, PAD_B},     {2, PAD_X},   {3, PAD_Y},     {4, PAD_LB},    {5, PAD_RB},
+    {8, PAD_BACK}, {9, PAD_START}, {12, PAD_UP}, {13, PAD_DOWN}, {14, PAD_LEFT}, {15, PAD_RIGHT},
+};
+
+/* Its left stick: the axis (0 across, 1 down) and the sign of a lean each way. */
+static const struct {
+    int axis;
+    int sign;
+    int pad;
+} pad_stick[] = {
+    {0, -1, PAD_LEFT},
+    {0, 1, PAD_RIGHT},
+    {1, -1, PAD_UP},
+    {1, 1, PAD_DOWN},
+};
+
 static int installed = 0;
 static char held[KEY_MAX];
 
@@ -174,6 +214,16 @@ void web_keyboard_release_all(void) {
 static int keyboard_init(void) {
     for (size_t i = 0; i < sizeof codes / sizeof codes[0]; i++) web_js_key_map(codes[i].code, codes[i].scancode);
     for (size_t i = 0; i < sizeof game_keys / sizeof game_keys[0]; i++) web_js_key_keep(game_keys[i]);
+    web_js_controls_begin(PAD_STICK_PRESS, PAD_STICK_RELEASE);
+    for (size_t i = 0; i < sizeof controls / sizeof controls[0]; i++) {
+        web_js_control(controls[i].action, controls[i].scancode, controls[i].key, controls[i].touch,
+                       controls[i].pad_name, controls[i].does);
+        for (size_t b = 0; b < sizeof pad_buttons / sizeof pad_buttons[0]; b++)
+            if (controls[i].pad & pad_buttons[b].pad) web_js_pad_button(pad_buttons[b].button, controls[i].scancode);
+        for (size_t a = 0; a < sizeof pad_stick / sizeof pad_stick[0]; a++)
+            if (controls[i].pad & pad_stick[a].pad)
+                web_js_pad_axis(pad_stick[a].axis, pad_stick[a].sign, controls[i].scancode);
+    }
     for (int i = 0; i < KEY_MAX; i++) held[i] = 0;
     web_js_key_listen(1);
     installed = 1;

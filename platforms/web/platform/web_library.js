@@ -4,6 +4,8 @@
 mergeInto(LibraryManager.library, {
   $RR: {
     codes: {},
+    // The other way: the KeyboardEvent.code of each scancode.
+    names: {},
     keys: [],
     listening: false,
     // Who holds each key (by KeyboardEvent.code): 'key', a finger ('touch' and its pointer id) or a gamepad
@@ -11,11 +13,19 @@ mergeInto(LibraryManager.library, {
     holders: {},
     // Each gamepad's keys as the last poll found them.
     pads: {},
-    // The standard mapping's buttons: A, B, Y, the bumpers, Back, Start and the d-pad.
-    padButtons: {
-      0: 'Space', 1: 'KeyC', 3: 'F1', 4: 'PageUp', 5: 'PageDown', 8: 'Escape', 9: 'Enter',
-      12: 'ArrowUp', 13: 'ArrowDown', 14: 'ArrowLeft', 15: 'ArrowRight'
-    },
+    // The player's controls as web_keyboard.c hands them over from src/app/controls.h at start-up: the rows, for
+    // the page's list and touch buttons; the standard mapping's buttons and the left stick's leans ([axis, sign,
+    // code]) by the key each presses; the points, as a fraction of the stick's travel, where a lean presses its key
+    // and where it lets go. The triggers and the right stick press nothing.
+    controls: [],
+    padButtons: {},
+    padAxes: [],
+    stickPress: 1,
+    stickRelease: 1,
+    // Each gamepad's leans of the left stick that hold their key, by their place in padAxes.
+    sticks: {},
+    // Each key held on the keyboard (its KeyboardEvent.code): the game's key it pressed when it went down.
+    byKey: {},
     image: null,
     imagePtr: 0,
     ctx: null,
@@ -36,27 +46,37 @@ mergeInto(LibraryManager.library, {
       if (down) by[source] = 1;
       else delete by[source];
       var now = Object.keys(by).length > 0;
-      if (now && !was) RR.keys.push(scancode | 0x80);
-      else if (was && !now) RR.keys.push(scancode);
+      if (now === was) return;
+      RR.keys.push(now ? scancode | 0x80 : scancode);
+      // Whoever watches the game's keys (the tests) hears each press and release the game gets.
+      if (Module.rrKeySeen) Module.rrKeySeen(code, now);
     },
     onKey: function (e) {
-      var scancode = RR.codes[e.code];
-      if (scancode === undefined) return;
-      if (RR.kept[scancode]) e.preventDefault();
+      var down = e.type === 'keydown';
+      // The player's own keys (controls.js) say which of the game's keys a key presses, if any; a key lets go of
+      // what it pressed, whatever the player has changed meanwhile.
+      var code = e.code in RR.byKey ? RR.byKey[e.code] :
+        down && window.roofrunnerKeyFor ? window.roofrunnerKeyFor(e.code) : e.code;
+      if (RR.kept[RR.codes[e.code]] || RR.kept[RR.codes[code]]) e.preventDefault();
+      if (!code || RR.codes[code] === undefined) return;
+      if (down) RR.byKey[e.code] = code;
+      else delete RR.byKey[e.code];
       // The browser's repeat of a held key is not a new press: the key has its holder already.
-      RR.press('key', e.code, e.type === 'keydown');
+      RR.press('key ' + e.code, code, down);
     },
-    // A standard gamepad's held keys: its buttons, and the d-pad's arrows from the left stick as well.
-    padKeys: function (p) {
+    // A standard gamepad's held keys: its buttons, and the left stick's leans as the d-pad's arrows.
+    padKeys: function (p, source) {
       var want = {};
       for (var b in RR.padButtons) {
         if (p.buttons[b] && p.buttons[b].pressed) want[RR.padButtons[b]] = 1;
       }
-      var x = p.axes[0] || 0, y = p.axes[1] || 0;
-      if (x < -0.5) want.ArrowLeft = 1;
-      if (x > 0.5) want.ArrowRight = 1;
-      if (y < -0.5) want.ArrowUp = 1;
-      if (y > 0.5) want.ArrowDown = 1;
+      var leaning = RR.sticks[source] || (RR.sticks[source] = {});
+      RR.padAxes.forEach(function (a, i) {
+        var lean = (p.axes[a[0]] || 0) * a[1];
+        // Past the press point it holds; back under the release point it lets go; between, it stays as it was.
+        leaning[i] = leaning[i] ? lean >= RR.stickRelease : lean > RR.stickPress;
+        if (leaning[i]) want[a[2]] = 1;
+      });
       return want;
     },
     onFocus: function (e) {
@@ -93,7 +113,34 @@ mergeInto(LibraryManager.library, {
 
   web_js_key_map__deps: ['$RR'],
   web_js_key_map: function (code, scancode) {
-    RR.codes[UTF8ToString(code)] = scancode;
+    code = UTF8ToString(code);
+    RR.codes[code] = scancode;
+    if (!(scancode in RR.names)) RR.names[scancode] = code;
+  },
+
+  web_js_controls_begin__deps: ['$RR'],
+  web_js_controls_begin: function (press, release) {
+    RR.controls = [];
+    RR.padButtons = {};
+    RR.padAxes = [];
+    RR.stickPress = press / 100;
+    RR.stickRelease = release / 100;
+  },
+
+  web_js_control__deps: ['$RR'],
+  web_js_control: function (action, scancode, key, touch, pad, does) {
+    RR.controls.push({action: UTF8ToString(action), code: RR.names[scancode], key: UTF8ToString(key),
+                      touch: UTF8ToString(touch), pad: UTF8ToString(pad), does: UTF8ToString(does)});
+  },
+
+  web_js_pad_button__deps: ['$RR'],
+  web_js_pad_button: function (button, scancode) {
+    RR.padButtons[button] = RR.names[scancode];
+  },
+
+  web_js_pad_axis__deps: ['$RR'],
+  web_js_pad_axis: function (axis, sign, scancode) {
+    RR.padAxes.push([axis, sign, RR.names[scancode]]);
   },
 
   web_js_key_keep__deps: ['$RR'],
@@ -114,8 +161,12 @@ mergeInto(LibraryManager.library, {
     RR.keys = [];
     RR.holders = {};
     RR.pads = {};
-    // The page's touch buttons press keys here.
+    RR.sticks = {};
+    RR.byKey = {};
+    // The page's touch buttons press keys here; the page makes its list of controls, its touch buttons and the
+    // player's own keys from the game's controls.
     Module.rrPress = RR.press;
+    if (on && window.roofrunnerControls) window.roofrunnerControls(RR.controls, Object.keys(RR.codes));
   },
 
   // Every key let go at once (the page hidden or unfocused): no holder is left, so the next press is a press.
@@ -124,6 +175,8 @@ mergeInto(LibraryManager.library, {
     RR.keys = [];
     RR.holders = {};
     RR.pads = {};
+    RR.sticks = {};
+    RR.byKey = {};
   },
 
   // Once a frame: each connected gamepad of the standard mapping presses and lets go of its keys; one that is
@@ -140,7 +193,7 @@ mergeInto(LibraryManager.library, {
       var source = 'pad' + p.index;
       seen[source] = 1;
       var had = RR.pads[source] || {};
-      var want = RR.padKeys(p);
+      var want = RR.padKeys(p, source);
       for (var code in want) {
         if (!had[code]) {
           RR.press(source, code, true);
