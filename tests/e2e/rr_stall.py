@@ -92,7 +92,7 @@ class Staller:
         self.stall = stall
         self.run = run
         self.stalls = 0
-        self.stopped_for = 0.0
+        self.ran_for = 0.0  # seconds let run between stalls
         self.quit = threading.Event()
         self.thread = threading.Thread(target=self._loop, daemon=True)
 
@@ -106,15 +106,21 @@ class Staller:
     def _loop(self):
         while not self.quit.is_set():
             pids = self.pids()
-            t = time.time()
             self._signal(pids, signal.SIGSTOP)
             try:
                 time.sleep(self.stall)
             finally:
                 self._signal(pids, signal.SIGCONT)
-            self.stopped_for += time.time() - t
-            self.stalls += 1
+            t = time.time()
             time.sleep(self.run)
+            self.stalls += 1
+            self.ran_for += time.time() - t
+
+    def most_passes(self):
+        """The most passes the loop can have made so far: a pass needs a pending tick, the first pass after a stall
+        catches up all that came due meanwhile, and while the game runs between stalls ticks come due 64 a second
+        (and one more pass may finish a catch-up cut short by the next stall)."""
+        return 2 * self.stalls + int(64 * self.ran_for)
 
     def __enter__(self):
         self.thread.start()

@@ -31,8 +31,12 @@ def play(storm_limit, stalled):
     with rr.Display() as d:
         g = rr.start_game(d, work, env=env)
         try:
-            stall = (lambda: rr_stall.Staller(lambda: [g.proc.pid])) if stalled else None
-            won, n = rr_stall.play_storm(g, stall=stall, passes=passes)
+            staller = rr_stall.Staller(lambda: [g.proc.pid])
+            won, n = rr_stall.play_storm(g, stall=(lambda: staller) if stalled else None, passes=passes)
+            if stalled:
+                # What the Windows test, which cannot count, takes for the passes: the stalls' bound.
+                print("the stalls' bound on the passes: %d in all, counted: %d" % (staller.most_passes(), passes()),
+                      flush=True)
             g.close_window()
             g.wait_exit()
         finally:
