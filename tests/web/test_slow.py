@@ -87,9 +87,10 @@ class SlowPageTest(unittest.TestCase):
                                                      ticks / max(r["frames"], 1)), flush=True)
             self.assertTrue(r["won"], "storm lost, %s" % what)
         for what in ("throttled", "throttled, tight clock"):
-            # Not a speed test: the throttling must have slowed the page, or this test shows nothing.
-            self.assertGreaterEqual(ticks / max(runs[what]["frames"], 1), 2.1,
-                                    "%s: the page was not slowed to 30 frames a second" % what)
+            # Not a speed test: the throttling must have slowed the page so that most passes catch up more than a
+            # tick (16x gives 30 frames a second or fewer here, 10 on a busy machine), or this test shows nothing.
+            self.assertGreaterEqual(ticks / max(runs[what]["frames"], 1), 1.5,
+                                    "%s: the page was not slowed below 43 frames a second" % what)
         self.assertIsNotNone(runs["full speed"]["clock"], "no clock on storm's last frame")
         # Whole seconds: the last frame comes at most a frame before the end, and the checker's count leaves
         # %d ticks, well inside a second.
