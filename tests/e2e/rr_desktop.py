@@ -197,6 +197,11 @@ def warped_correlation(a, b, band):
     windows here and there, as the capture's pace wanders: a and b are lists of sequences, one a measure (say
     loudness, crossings), b `band` windows longer than a. The windows are paired by dynamic time warping within
     the band on all the measures at once; the result is the mean of each measure's correlation over the pairs."""
+    return warped_pairing(a, b, band)[0]
+
+
+def warped_pairing(a, b, band):
+    """warped_correlation, and the pairs of windows (of a, of b) it was measured over, in order."""
     n, m = len(a[0]), len(b[0])
     za, zb = [_standard(s) for s in a], [_standard(s) for s in b]
     inf = float("inf")
@@ -215,4 +220,5 @@ def warped_correlation(a, b, band):
     while i > 0 and j > 0:
         pairs.append((i - 1, j - 1))
         i, j = back[(i, j)]
-    return sum(correlation([x[p] for p, _ in pairs], [y[q] for _, q in pairs]) for x, y in zip(a, b)) / len(a)
+    pairs.reverse()
+    return sum(correlation([x[p] for p, _ in pairs], [y[q] for _, q in pairs]) for x, y in zip(a, b)) / len(a), pairs

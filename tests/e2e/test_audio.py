@@ -17,6 +17,11 @@ STEP = 1024      # frames between two windows looked at: one of the library's pe
 PER = 4096 // STEP  # steps in a window of the capture (4096 frames, about 40 ms of play)
 SPAN = 60        # windows compared when looking for the tune's beginning (about 2.5 s)
 BAND = 12        # windows by which the capture's pace may shift one stretch of the tune against another (0.5 s)
+OPENING = 10     # the opening's first windows (about a beat, 0.42 s), whose pairing says where it was found
+# How far from the level's change, in windows of the capture, the tune's opening may be found: it is written with
+# the log line, and reaches the file up to the plugin's buffer (a window) and a call of the player (20 ms) later.
+# Well under a beat (10 windows): a restart a beat late is found outside.
+EARLY, LATE = 1, 4
 NO_DEVICE = "pcm.!default { type hw; card 99 }\nctl.!default { type hw; card 99 }\n"  # a card that does not exist
 
 
@@ -58,13 +63,23 @@ def measure(cap, menu_end, first, second, playing, esc, end):
     # the file up to the plugin's buffer later, the first note a call of the library's player (20 ms) after that.
     # For comparison, the same opening against the first level's middle. The pace of the capture wanders, so the
     # windows are paired by time warping.
+    # Where it was found is where the opening's first windows were paired, not where the stretch compared began:
+    # the warping may pair the opening's first window with several of the stretch's, the tune starting late in it.
+    # Both are file offsets, the capture's own timeline, whatever the machine's load.
     def likeness(i):
-        return dt.warped_correlation([env[start:start + SPAN * PER:PER], crossings[start:start + SPAN * PER:PER]],
-                                     [env[i:i + (SPAN + BAND) * PER:PER], crossings[i:i + (SPAN + BAND) * PER:PER]],
-                                     BAND)
+        return dt.warped_pairing([env[start:start + SPAN * PER:PER], crossings[start:start + SPAN * PER:PER]],
+                                 [env[i:i + (SPAN + BAND) * PER:PER], crossings[i:i + (SPAN + BAND) * PER:PER]],
+                                 BAND)
 
-    m["restart"], at = max((likeness(i), i) for i in range(max(start + SPAN * PER, lo - PER), hi + 8 * PER))
-    m["middle"] = max(likeness(i) for i in range(start + 20 * PER, lo - (SPAN + 15) * PER))
+    def onset(i, pairs):
+        shifts = sorted(q - p for p, q in pairs if p < OPENING)
+        return i + PER * shifts[len(shifts) // 2]
+
+    # Searched from before the change to well beyond a beat after it, so that a late opening is found, and told.
+    best = max((likeness(i)[0], i) for i in range(max(start + SPAN * PER, lo - PER), hi + (LATE + 2 * OPENING) * PER))
+    m["restart"] = best[0]
+    at = onset(best[1], likeness(best[1])[1])
+    m["middle"] = max(likeness(i)[0] for i in range(start + 20 * PER, lo - (SPAN + 15) * PER))
     m["found"] = (at - lo) / PER, (hi - lo) / PER
     return m
 
@@ -120,6 +135,9 @@ class AudioTest(unittest.TestCase):
         self.assertGreater(len(after), 5)
         self.assertLess(max(after), dt.SILENT, "sound after ESC")
         self.assertGreater(m["restart"], 0.8, "the second level does not begin with the tune's opening")
+        found, read = m["found"]
+        self.assertTrue(-EARLY <= found <= read + LATE, "the tune's opening found %.1f windows from the size read "
+                        "before the second level's line (%.1f to the size read after it)" % (found, read))
         # The tune repeats its themes, so its middle resembles its opening too: the opening has to win.
         self.assertGreater(m["restart"], m["middle"] + 0.05, "the tune's opening is not told apart from its middle")
         shutil.rmtree(tmp, ignore_errors=True)

@@ -141,6 +141,11 @@ const ops = {
     await page.bringToFront();
     return page.evaluate(() => document.visibilityState);
   },
+  // One command of the DevTools protocol to the page (chromium only): CPU throttling, say.
+  async cdp(r) {
+    if (!page.rrCdp) page.rrCdp = await page.createCDPSession();
+    return page.rrCdp.send(r.method, r.params || {});
+  },
   async metrics() {
     return page.metrics();
   },
