@@ -43,11 +43,11 @@ set(core src/app/shell.cpp src/app/window.cpp src/game/play.cpp src/level/level.
 
 expect("each platform's files are left to it, also one it uses outside its list" "${tree}" "${linux}" "${core}" "")
 expect("a screen whose name ends in _win, which no platform names" "${tree};src/states/you_win.cpp" "${linux}"
-  "${core}" "src/states/you_win.cpp: its name ends as a platform file's does (_x11, _win, _web or _posix)")
+  "${core}" "src/states/you_win.cpp: its name ends as a platform file's does (_x11, _win, _web, _posix or _sdl)")
 expect("a platform's new file not yet named" "${tree};src/app/clipboard_x11.cpp" "${linux}" "${core}"
   "src/app/clipboard_x11.cpp: its name ends as a platform file's does")
 expect("a platform file without a platform's ending" "${tree}" "src/app/window.cpp;src/level/level_names_posix.cpp"
-  "${core}" "src/app/window.cpp: a platform file is named <module>_{x11,win,web,posix}.cpp")
+  "${core}" "src/app/window.cpp: a platform file is named <module>_{x11,win,web,posix,sdl}.cpp")
 expect("a platform file that is not there" "${tree}" "src/app/window_x11.cpp;src/level/level_name_posix.cpp"
   "${core}" "src/level/level_name_posix.cpp: named in ROOFRUNNER_PLATFORM_SOURCES but not found")
 
@@ -72,7 +72,7 @@ foreach(cmake_file IN LISTS build_files)
   endif()
   set(modules_${name} "")
   foreach(file IN LISTS list)
-    string(REGEX REPLACE "_(x11|win|web|posix)\\.cpp$" "" module "${file}")
+    string(REGEX REPLACE "_(x11|win|web|posix|sdl)\\.cpp$" "" module "${file}")
     list(APPEND modules_${name} ${module})
     list(APPEND all_modules ${module})
   endforeach()
