@@ -52,7 +52,7 @@ target_link_libraries(rr_high_memory PRIVATE roofrunner_core)
 target_compile_definitions(rr_high_memory PRIVATE ALLEGRO_NO_MAGIC_MAIN)
 
 # A test program for Wine (tests/windows/test_pad.py), not shipped: the game with SDL's virtual pads, played by the
-# test through a file (what LD_PRELOAD does for the Linux game).
+# test through a file (as the driver preloaded into the Linux game is).
 add_executable(rr_pad_game EXCLUDE_FROM_ALL src/app/main.cpp tests/e2e/pad_driver.cpp)
 target_link_libraries(rr_pad_game PRIVATE roofrunner_core)
 set_target_properties(rr_pad_game PROPERTIES WIN32_EXECUTABLE ON)

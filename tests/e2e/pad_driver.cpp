@@ -1,6 +1,6 @@
 // tests/e2e/pad_driver.cpp — standard pads made with SDL's virtual joysticks, no device needed, for the gamepad
 // tests: preloaded into the real game on Linux (LD_PRELOAD), linked into a copy of it for Windows (rr_pad_game.exe,
-// under Wine). They are played by lines the test writes to the pipe or file named by RR_PAD_PIPE:
+// under Wine). They are played by lines the test appends to the file named by RR_PAD_FILE:
 //   add                      plugs a pad in (pads are numbered 0, 1, ... in the order added)
 //   remove N                 pulls pad N out
 //   button N NAME 0|1        a, b, x, y, back, start, lb, rb, up, down, left, right
@@ -70,18 +70,22 @@ void remove(size_t n) {
 }
 
 int run(void *data) {
+    const char *path = static_cast<const char *>(data);
     // The game starts the game controllers after its window; wait for them, as a player plugs in after the start.
     while (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_Delay(10);
-    FILE *f = fopen(static_cast<const char *>(data), "r");
-    if (!f) return 1;
+    long at = 0;  // how far the file has been read
     char line[256], word[32], name[32];
     for (;;) {
-        // A file the test appends to has its end for now: wait there for the next line.
-        if (!fgets(line, sizeof line, f)) {
-            clearerr(f);
+        // The test appends to the file as it goes: open it anew from where the last line ended, since a C library
+        // may keep a stream at its end once it has seen it (Windows' does).
+        FILE *f = fopen(path, "rb");
+        if (!f || fseek(f, at, SEEK_SET) != 0 || !fgets(line, sizeof line, f) || !strchr(line, '\n')) {
+            if (f) fclose(f);
             SDL_Delay(10);
             continue;
         }
+        at = ftell(f);
+        fclose(f);
         size_t n = 0;
         int value = 0;
         if (sscanf(line, "%31s", word) != 1) continue;
@@ -103,7 +107,7 @@ int run(void *data) {
 
 struct Start {
     Start() {
-        const char *path = getenv("RR_PAD_PIPE");
+        const char *path = getenv("RR_PAD_FILE");
         if (path && *path) SDL_DetachThread(SDL_CreateThread(run, "pad driver", const_cast<char *>(path)));
     }
 } start;

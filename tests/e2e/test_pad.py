@@ -16,10 +16,10 @@ RELEASE = 32767 * 30 // 100
 
 
 class Pads:
-    """The pad driver's pipe: pads plugged in, pulled out, their buttons held and their sticks leaned."""
+    """The pad driver's file: each line appended plugs a pad in, pulls one out, holds a button or leans a stick."""
 
     def __init__(self, path):
-        self.f = open(path, "w")
+        self.f = open(path, "a")
         self.count = 0
 
     def send(self, line):
@@ -44,6 +44,17 @@ class Pads:
         self.button(n, name, False)
         time.sleep(after)
 
+    def press_until(self, n, name, seen, timeout=20):
+        """Presses again until seen() holds: a pad just plugged in reaches the game a moment later, and a press
+        made before the game has opened it is not its to see. What seen() gave, or None."""
+        end = time.time() + timeout
+        while time.time() < end:
+            self.press(n, name)
+            got = seen()
+            if got:
+                return got
+        return None
+
     def axis(self, n, name, value):
         self.send("axis %d %s %d" % (n, name, value))
 
@@ -51,16 +62,21 @@ class Pads:
         self.f.close()
 
 
+def preloaded(lib, **env):
+    """The environment that preloads lib into the game: ahead of the sanitizer's runtime in the sanitizer build."""
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return dict(env, LD_PRELOAD=lib, ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0")
+
+
 def start_with_pads(test, d):
-    """The real game with the pad driver preloaded: the game and the pipe that plays its pads."""
+    """The real game with the pad driver preloaded: the game and the file that plays its pads."""
     assert os.path.exists(PAD_DRIVER), PAD_DRIVER
     work = rr.make_workdir()
-    pipe = os.path.join(tempfile.mkdtemp(dir=work), "pads")
-    os.mkfifo(pipe)
-    g = rr.start_game(d, work, env={"LD_PRELOAD": PAD_DRIVER, "RR_PAD_PIPE": pipe})
-    test.addCleanup(g.kill)
-    pads = Pads(pipe)  # opens once the driver reads: after the game has started its game controllers
+    path = os.path.join(tempfile.mkdtemp(dir=work), "pads.txt")
+    pads = Pads(path)
     test.addCleanup(pads.close)
+    g = rr.start_game(d, work, env=preloaded(PAD_DRIVER, RR_PAD_FILE=path))
+    test.addCleanup(g.kill)
     return g, pads
 
 
@@ -80,8 +96,7 @@ class PadTest(unittest.TestCase):
             g, pads = start_with_pads(self, d)
             self.assertIsNotNone(g.wait_menu(0), "no title menu")
             p = pads.add()
-            pads.press(p, "start")
-            self.assertTrue(g.wait_log("First Level"), g.log())
+            self.assertTrue(pads.press_until(p, "start", lambda: g.wait_log("First Level", timeout=0.5)), g.log())
             self.assertIsNotNone(g.wait_screen(player_in(RUNNING)), "no runner on the roof")
             pads.press(p, "a", hold=0.3)
             self.assertIsNotNone(g.wait_screen(player_in(JUMPING), timeout=5), "A did not jump")
@@ -146,7 +161,7 @@ class PadTest(unittest.TestCase):
     def test_without_game_controllers_the_keys_play_and_the_log_says_why(self):
         self.assertTrue(os.path.exists(rr.FAIL_SHIM), rr.FAIL_SHIM)
         with rr.Display() as d:
-            env = {"LD_PRELOAD": rr.FAIL_SHIM, "RR_FAIL": "SDL_Init", "RR_FAIL_REASON": "no game controllers here"}
+            env = preloaded(rr.FAIL_SHIM, RR_FAIL="SDL_Init", RR_FAIL_REASON="no game controllers here")
             g = rr.start_game(d, rr.make_workdir(), env=env)
             self.addCleanup(g.kill)
             self.assertTrue(g.wait_log(rr.PADS_OFF + "no game controllers here"), g.log())
