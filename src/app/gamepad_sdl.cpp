@@ -32,7 +32,12 @@ static const struct {
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_RIGHT},
 };
 
+static SDL_JoystickID id_of(int slot) { return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(slots[slot])); }
+
 static void plugged(int device) {
+    // A pad already open (SDL may announce one twice) keeps its slot: opened again, it would press twice.
+    for (int s = 0; s < PAD_MAX; s++)
+        if (slots[s] && id_of(s) == SDL_JoystickGetDeviceInstanceID(device)) return;
     for (int s = 0; s < PAD_MAX; s++) {
         if (slots[s]) continue;
         slots[s] = SDL_GameControllerOpen(device);
@@ -43,7 +48,7 @@ static void plugged(int device) {
 
 static void pulled(SDL_JoystickID id) {
     for (int s = 0; s < PAD_MAX; s++) {
-        if (!slots[s] || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(slots[s])) != id) continue;
+        if (!slots[s] || id_of(s) != id) continue;
         SDL_GameControllerClose(slots[s]);
         slots[s] = nullptr;
         sticks[s] = 0;

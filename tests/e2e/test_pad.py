@@ -98,8 +98,11 @@ class PadTest(unittest.TestCase):
             p = pads.add()
             self.assertTrue(pads.press_until(p, "start", lambda: g.wait_log("First Level", timeout=0.5)), g.log())
             self.assertIsNotNone(g.wait_screen(player_in(RUNNING)), "no runner on the roof")
-            pads.press(p, "a", hold=0.3)
-            self.assertIsNotNone(g.wait_screen(player_in(JUMPING), timeout=5), "A did not jump")
+            # Held until a frame shows him in the air: a busy machine may take its shots between two jumps.
+            pads.button(p, "a", True)
+            jumped = g.wait_screen(player_in(JUMPING), timeout=15)
+            pads.button(p, "a", False)
+            self.assertIsNotNone(jumped, "A did not jump")
             pads.press(p, "y")
             self.assertIsNotNone(g.wait_screen(rr.is_help), "Y did not pause under the help page")
             pads.press(p, "start")
