@@ -1,13 +1,16 @@
 // tests/app/pad_test.cpp — the pads' keys: each pad's inputs hold the key of their row in the key array and put it in
-// the key buffer once a press; a key stays down while any pad or the keyboard holds it; the stick's dead zone.
+// the key buffer once a press; a key stays down while any pad or the keyboard holds it; the stick's dead zone; and
+// SDL's virtual pad, read as the loop reads pads, let go of when the window loses the focus and when pulled out.
 #include "app/pad.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/config.h"
 #include "app/controls.h"
+#include "app/window.h"
 
 namespace {
 
@@ -140,6 +143,45 @@ TEST_F(PadKeys, ShuttingDownLetsGoOfEveryKeyThePadsHold) {
     pad_uninit();
     EXPECT_FALSE(key[KEY_RIGHT]);
     EXPECT_FALSE(key[KEY_PGUP]);
+}
+
+// Polls as the loop does until key[k] is as wanted, for at most five seconds: SDL hears of a pad a moment after it
+// is plugged in.
+bool poll_until(int k, bool down) {
+    for (int i = 0; i < 500; i++) {
+        pad_poll();
+        if ((key[k] != 0) == down) return true;
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+// The desktops' pads themselves, with SDL's virtual pad standing in for a real one.
+TEST_F(PadKeys, ARealPadLetsGoWhenTheWindowLosesTheFocusAndWhenPulledOut) {
+    pad_init();
+    ASSERT_TRUE(SDL_WasInit(SDL_INIT_GAMECONTROLLER)) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    int device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick *pad = SDL_JoystickOpen(device);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+    EXPECT_TRUE(poll_until(KEY_RIGHT, true)) << "the d-pad held right does not hold RIGHT";
+
+    focus_lost.store(1);
+    EXPECT_TRUE(poll_until(KEY_RIGHT, false)) << "the window lost the focus, and the pad still holds RIGHT";
+    focus_lost.store(0);
+    EXPECT_TRUE(poll_until(KEY_RIGHT, true));
+
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(device);
+    EXPECT_TRUE(poll_until(KEY_RIGHT, false)) << "the pad was pulled out, and RIGHT is still down";
+    pad_uninit();
 }
 
 TEST(PadStick, DeadZoneAndHysteresis) {
