@@ -36,9 +36,11 @@ fi
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DROOFRUNNER_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks of system libraries the game cannot free (SDL's D-Bus connection), and only those.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 (cd build-asan && xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --output-on-failure -j"$jobs" -LE "nosan|e2e")
 (cd build-asan && ctest --output-on-failure -L e2e -LE nosan)
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 for extra in scripts/test.d/*.sh; do
   [ -e "$extra" ] || continue

@@ -14,10 +14,23 @@ set_target_properties(roofrunner_allegro PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS ALLEGRO_STATICLINK
   INTERFACE_LINK_LIBRARIES "kernel32;user32;gdi32;comdlg32;ole32;dinput;ddraw;dxguid;winmm;dsound")
 
+# SDL's game controllers, static, for the gamepads (src/app/gamepad_sdl.cpp); scripts/build-windows.sh builds it.
+set(ROOFRUNNER_SDL2_PREFIX "" CACHE PATH "Where the static SDL (lib/libSDL2.a, include/SDL2/) was installed")
+set(sdl_lib ${ROOFRUNNER_SDL2_PREFIX}/lib/libSDL2.a)
+if(NOT EXISTS ${sdl_lib})
+  message(FATAL_ERROR "no ${sdl_lib}: build SDL with scripts/build-windows.sh, or set ROOFRUNNER_SDL2_PREFIX")
+endif()
+add_library(roofrunner_sdl2 STATIC IMPORTED)
+set_target_properties(roofrunner_sdl2 PROPERTIES
+  IMPORTED_LOCATION ${sdl_lib}
+  INTERFACE_INCLUDE_DIRECTORIES ${ROOFRUNNER_SDL2_PREFIX}/include/SDL2
+  INTERFACE_LINK_LIBRARIES "user32;gdi32;winmm;imm32;ole32;oleaut32;version;uuid;advapi32;setupapi;shell32;dinput8")
+set_property(TARGET roofrunner_allegro APPEND PROPERTY INTERFACE_LINK_LIBRARIES roofrunner_sdl2)
+
 # No DLL beyond Windows' own: the C++ runtime goes into the executables.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-set(ROOFRUNNER_PLATFORM_SOURCES src/app/window_win.cpp src/level/level_names_win.cpp)
+set(ROOFRUNNER_PLATFORM_SOURCES src/app/window_win.cpp src/level/level_names_win.cpp src/app/gamepad_sdl.cpp)
 set(ROOFRUNNER_TOOLS tools/check)
 
 # The executable's icon, "ALLEGRO_ICON", is the X11 icon's picture in the sizes Windows asks for.
@@ -37,3 +50,9 @@ set(ROOFRUNNER_GAME_RESOURCES ${CMAKE_CURRENT_LIST_DIR}/roofrunner.rc)
 add_executable(rr_high_memory EXCLUDE_FROM_ALL tests/windows/high_memory.cpp)
 target_link_libraries(rr_high_memory PRIVATE roofrunner_core)
 target_compile_definitions(rr_high_memory PRIVATE ALLEGRO_NO_MAGIC_MAIN)
+
+# A test program for Wine (tests/windows/test_pad.py), not shipped: the game with SDL's virtual pads, played by the
+# test through a file (as the driver preloaded into the Linux game is).
+add_executable(rr_pad_game EXCLUDE_FROM_ALL src/app/main.cpp tests/e2e/pad_driver.cpp)
+target_link_libraries(rr_pad_game PRIVATE roofrunner_core)
+set_target_properties(rr_pad_game PROPERTIES WIN32_EXECUTABLE ON)

@@ -9,7 +9,7 @@ bash scripts/build-windows.sh
 win="$root/build-windows"
 rm -rf "$win/unzipped" && mkdir -p "$win/unzipped"
 (cd "$win/unzipped" && unzip -q "$root/dist/roofrunner-windows-x64.zip")
-cmake --build "$win/game" --target rr_high_memory >/dev/null
+cmake --build "$win/game" --target rr_high_memory rr_pad_game >/dev/null
 # The Linux game, checker and window closer to compare with; built here when this stage runs on its own.
 if [ ! -x build/roofrunner ] || [ ! -x build/tools/check/roofrunner-check ] || [ ! -x build/tests/e2e/rr_wm_close ]; then
   bash scripts/deps.sh game test

@@ -4,6 +4,7 @@
 #include "app/loop.h"
 
 #include "app/config.h"
+#include "app/pad.h"
 
 std::atomic<int> tick_count{0};
 std::atomic<int> close_requested{0};
@@ -11,16 +12,22 @@ int quit_flag = 0;
 
 static void nothing() {}
 
-static void (*do_input)() = nothing;
+static void (*screen_input)() = nothing;
 static void (*do_update)() = nothing;
 static void (*do_render)() = nothing;
 static void (*do_close)() = nothing;
 
 void loop_set_dispatch(void (*input)(), void (*update)(), void (*render)(), void (*close)()) {
-    do_input = input ? input : nothing;
+    screen_input = input ? input : nothing;
     do_update = update ? update : nothing;
     do_render = render ? render : nothing;
     do_close = close ? close : nothing;
+}
+
+// Every poll reads the pads first, so that a pad's keys are down or up when the screen looks.
+static void poll_input() {
+    pad_poll();
+    screen_input();
 }
 
 void tick_callback() { tick_count.fetch_add(1); }
@@ -33,13 +40,13 @@ void loop_run() {
     for (;;) {
         // The library raises the flag from its own thread; the screens hear of it here, between two passes.
         if (close_requested.exchange(0) != 0) do_close();
-        do_input();
+        poll_input();
         while (tick_count.load() <= 0) rest(1);
         for (bool first = true; first || tick_count.load() > 0; first = false) {
             // The poll a frame would have come with, for each tick caught up after the first.
-            if (!first) do_input();
+            if (!first) poll_input();
             do_update();
-            do_input();
+            poll_input();
             tick_count.fetch_sub(1);
         }
         do_render();

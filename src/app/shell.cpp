@@ -9,6 +9,7 @@
 
 #include "app/log.h"
 #include "app/loop.h"
+#include "app/pad.h"
 #include "app/window.h"
 
 BITMAP *dbuffer = nullptr;
@@ -150,10 +151,13 @@ int loop_init() {
     int r = start_game ? start_game() : 0;
     if (r != 0) return step_failed("cannot initialise the game", r);
     log_printf("Initialized Game");
+    // Last, so that the start-up lines stay as they were: its only line says why the pads are off.
+    pad_init();
     return 0;
 }
 
 void loop_uninit() {
+    pad_uninit();
     log_printf("UnInitializing Game");
     if (end_game) end_game();
     log_printf("UnInitialized Game");

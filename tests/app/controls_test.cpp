@@ -32,13 +32,13 @@ struct Doc {
     int lists;
 };
 
-// Every list of controls a player reads, and what it lists beside the keys. The desktop builds read no pads, so
-// their lists give keys alone; the browser's give its touch buttons and gamepads, and so does the README.
+// Every list of controls a player reads, and what it lists beside the keys: the desktops' give the gamepads, the
+// browser's its touch buttons too, and so does the README; the AppStream text has room for one line of keys.
 const Doc DOCS[] = {
     {"README.md", MARKDOWN, TOUCH | PADS},
     {"platforms/web/README.txt", PLAIN, TOUCH | PADS},
-    {"platforms/windows/README.txt", PLAIN, KEYS},
-    {"platforms/linux/roofrunner.6.in", ROFF, KEYS},
+    {"platforms/windows/README.txt", PLAIN, PADS},
+    {"platforms/linux/roofrunner.6.in", ROFF, PADS},
     {"platforms/linux/roofrunner.metainfo.xml.in", XML, KEYS},
 };
 

@@ -2,6 +2,7 @@
 // library call named by RR_FAIL fails, as on a machine that lacks what it needs, and every other call goes
 // through to the library. RR_FAIL_REASON, if set, is the error text the failing call leaves, as the library's
 // own failures do; unset, the text stays as it was. The game itself carries no test switch for any of this.
+#include <SDL.h>
 #include <allegro.h>
 #include <dlfcn.h>
 
@@ -55,4 +56,15 @@ BITMAP *create_bitmap(int w, int h) {
 int install_int_ex(void (*proc)(), long speed) {
     if (speed == BPS_TO_TIMER(64) && failing("install_int_ex")) return -1;
     return next<int (*)(void (*)(), long)>("install_int_ex")(proc, speed);
+}
+
+// The game controllers beside the library, as on a system whose SDL cannot start them.
+int SDL_Init(Uint32 flags) {
+    const char *which = getenv("RR_FAIL");
+    if (which != nullptr && strcmp(which, "SDL_Init") == 0) {
+        const char *why = getenv("RR_FAIL_REASON");
+        SDL_SetError("%s", why ? why : "");
+        return -1;
+    }
+    return next<int (*)(Uint32)>("SDL_Init")(flags);
 }

@@ -34,6 +34,7 @@ STARTUP = [
 ]
 SHUTDOWN = ["UnInitializing Game", "UnInitialized Game", "Quitting Loop", "Destroyed DBuffer", "Allegro UnInitialized"]
 SOUND_LINES = ("Sound system Initialized", "Sound system disabled")
+PADS_OFF = "Gamepads off: "  # after "Initialized Game", and only when the game controllers cannot start: the reason
 PLAY_LINES = ["Loaded Game Sprites", "Initializing Level Renderer", "Initializing Game Renderer", "First Level"]
 QUIT_LINES = ["Quitting Game Renderer", "Quitting Level Renderer", "Unloaded Game Sprites"]
 

@@ -107,7 +107,7 @@ class PackageTest(unittest.TestCase):
 
         depends = run(["dpkg-query", "-W", "-f=${Depends}", "roofrunner"], check=True).stdout
         names = {d.strip().split()[0] for d in depends.split(",")}
-        self.assertTrue({"freepats", "liballegro4.4"} <= names, depends)
+        self.assertTrue({"freepats", "liballegro4.4", "libsdl2-2.0-0"} <= names, depends)
 
         # The patch set beside the program names the installed freepats, and every patch it names is there.
         with open(os.path.join(GAME_DIR, "allegro.cfg")) as f:
@@ -151,6 +151,8 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(root.findtext("launchable"), "roofrunner.desktop")
         self.assertEqual(root.findtext("name"), entry["Name"])
         self.assertEqual(root.findtext("project_license"), "MIT AND CC-BY-4.0")
+        # Software centres and the Steam Deck's store list the game for players with a pad and no keyboard.
+        self.assertEqual([c.text for c in root.iter("control")], ["keyboard", "gamepad"])
         with open(os.path.join(SOURCE, "VERSION")) as f:
             self.assertEqual(root.find("releases/release").get("version"), f.readline().strip())
         shots = [img.text for img in root.iter("image")]

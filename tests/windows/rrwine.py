@@ -92,13 +92,13 @@ def read_log_crlf(path):
 class Game(rr.Game):
     """One run of the game in a real window: the Windows build under Wine, or the Linux build beside it."""
 
-    def __init__(self, display, folder, windows=True, env=None):
+    def __init__(self, display, folder, windows=True, env=None, exe="roofrunner.exe"):
         self.windows = windows
         extra = dict(env or {})
         if windows:
             ensure_prefix()
             extra.update(WINEPREFIX=PREFIX, WINEDLLOVERRIDES="mscoree,mshtml=", WINEDEBUG="-all")
-            command = ["wine", os.path.join(folder, "roofrunner.exe")]
+            command = ["wine", os.path.join(folder, exe)]
         else:
             command = [LINUX_GAME]
         super().__init__(display, folder, env=extra, command=command)
