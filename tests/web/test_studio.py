@@ -2,6 +2,7 @@
 byte for byte, the picture is the Linux game's, the check is the Linux checker's, Play reaches the you-win screen,
 work is kept across a reload, and bad links and zips are refused with their reasons."""
 import io
+import json
 import os
 import re
 import struct
@@ -540,6 +541,32 @@ class TabsTest(unittest.TestCase):
             s.call("reload")
             self.assertTrue(s.wait("document.body.dataset.ready"))
             self.assertEqual(s.levels(), ["my-level"])
+        finally:
+            s.close()
+
+
+    def test_levels_an_earlier_studio_kept_are_taken_into_the_copys_own_store(self):
+        s = rrstudio.Studio()
+        try:
+            name = s.eval("studio.dbName")
+            # The earlier studio's one store: its levels under counted ids, their order in a record of its own.
+            s.eval("""new Promise(done => { const r = indexedDB.open('roofrunner-studio', 1);
+                r.onupgradeneeded = () => { r.result.createObjectStore('levels', {keyPath: 'id'});
+                  r.result.createObjectStore('pack'); };
+                r.onsuccess = () => { const t = r.result.transaction(['levels', 'pack'], 'readwrite');
+                  const files = studio.pack.levels[0].files;
+                  t.objectStore('levels').put({id: 1, name: 'first', files: files});
+                  t.objectStore('levels').put({id: 2, name: 'second', files: files});
+                  t.objectStore('pack').put({order: [2, 1], current: 0}, 'pack');
+                  t.oncomplete = () => { r.result.close(); done(); }; }; })""")
+            # This copy's store as it was before it had any level.
+            s.call("goto", url=rrweb.server().url(rrweb.GAME_PATH + "README.txt"))
+            s.eval("new Promise(done => { indexedDB.deleteDatabase(%s).onsuccess = () => done(); })" % json.dumps(name))
+            s.open()
+            self.assertEqual(s.levels(), ["second", "first"])
+            s.call("reload")
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            self.assertEqual(s.levels(), ["second", "first"])
         finally:
             s.close()
 

@@ -208,6 +208,47 @@
     });
   }
 
+  // The levels an earlier studio kept in its one store for every copy of the game ("roofrunner-studio"), copied
+  // into this copy's store when it has none yet: each copy that opens takes its own copy, and nothing is deleted.
+  function adopt() {
+    return new Promise(function (resolve) {
+      if (!db || pack.levels.length) return resolve();
+      var req;
+      try {
+        req = indexedDB.open('roofrunner-studio', 1);
+      } catch (e) {
+        return resolve();
+      }
+      req.onupgradeneeded = function () { req.transaction.abort(); };  // there was none: none is made
+      req.onerror = function () { resolve(); };
+      req.onsuccess = function () {
+        var old = req.result, levels = [], order = null;
+        try {
+          var t = old.transaction(['levels', 'pack'], 'readonly');
+          t.objectStore('levels').getAll().onsuccess = function (e) { levels = e.target.result; };
+          t.objectStore('pack').get('pack').onsuccess = function (e) { order = e.target.result; };
+          t.oncomplete = function () {
+            old.close();
+            var ids = order && order.order || [];
+            levels.sort(function (a, b) { return ids.indexOf(a.id) - ids.indexOf(b.id); });
+            var added = levels.map(function (l) {
+              var level = newLevel({name: l.name, files: l.files});
+              pack.levels.push(level);
+              return level.id;
+            });
+            if (added.length) write(added);
+            added.forEach(function (id) { saved[id] = JSON.stringify(recordOf(byId(id))); });
+            resolve();
+          };
+          t.onerror = function () { resolve(); };
+        } catch (e) {
+          old.close();
+          resolve();
+        }
+      };
+    });
+  }
+
   function byId(id) {
     for (var i = 0; i < pack.levels.length; i++) if (pack.levels[i].id === id) return pack.levels[i];
     return null;
@@ -1203,7 +1244,7 @@
       db = store.db || null;
       storeProblem = store.error || '';
       return restore();
-    }).then(function () {
+    }).then(adopt).then(function () {
       ensureOne();
       rememberCurrent();
       listen();
