@@ -341,11 +341,12 @@
   // plays every level, and a level made to play for long would otherwise hold the page. A check that outlasts
   // LIMITS.checkSeconds (counted from when the worker's engine is ready) is stopped and says so.
   //
-  // check(levels [{name, files: {NAME: text}}], onPlayed(i)) gives {promise, cancel()}; the promise gives
+  // check(levels [{name, files: {NAME: text}}], onPlayed(i), loadsOnly) gives {promise, cancel()}, where loadsOnly
+  // skips the plays of a pack the game can load whole (no problems are then looked for); the promise gives
   // {problems, lines: [{file, line, problem, text}], plays, stopped, loads: [per level, whether the game can load it]}
   // with each refused name a problem line, or
   // rejects when the worker cannot start. cancel() ends the worker; its promise then never settles.
-  function check(levels, onPlayed) {
+  function check(levels, onPlayed, loadsOnly) {
     var worker, timer = null, played = -1, done = false;
     var promise = new Promise(function (resolve, reject) {
       try {
@@ -395,7 +396,7 @@
           resolve(r);
         }
       };
-      worker.postMessage({id: 1, levels: levels});
+      worker.postMessage({id: 1, levels: levels, loadsOnly: !!loadsOnly});
     });
     return {promise: promise, cancel: function () {
       if (done || !worker) return;
@@ -416,7 +417,7 @@
       l.files.forEach(function (f) { files[f.name] = textOf(f.bytes); });
       return {name: l.name, files: files};
     });
-    return check(levels).promise.then(function (r) {
+    return check(levels, null, true).promise.then(function (r) {
       if (r.stopped || r.loads.every(Boolean)) return;
       var lines = r.lines.filter(function (x) { return x.problem; }).map(function (x) {
         return 'Data/' + x.file + (x.line ? ':' + x.line : '') + ': ' + x.text;

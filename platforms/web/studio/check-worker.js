@@ -3,7 +3,7 @@
 // plays each level, which may take long; here it never holds up the page, and the page stops it by ending the
 // worker (a budget, or a newer pack to check).
 //
-// Asked {id, levels: [{name, files: {NAME: text}}]}, it lays the pack out as a Data folder beside the shipped
+// Asked {id, levels: [{name, files: {NAME: text}}], loadsOnly}, it lays the pack out as a Data folder beside the shipped
 // pictures and tune and answers {id, results: {problems, lines, plays}, names: [{level, file, why}], reach: [camera's
 // reach per level, -1 where the game cannot load it]}; while it
 // plays it tells {id, played: i} after each level's play. Started, it says {ready: true}, or {failed: why}.
@@ -45,13 +45,17 @@ function check(job) {
     });
   });
   FS.writeFile('/work/Data/levels.txt', job.levels.length + '\n' + job.levels.map(function (l) { return l.name + '\n'; }).join(''));
+  // Whether the game can load each level at all (its camera's reach, -1 if not): the game's page plays nothing
+  // that it cannot. Asked only that (loadsOnly), a pack that loads whole is not played through.
+  var reach = job.levels.map(function (l, i) { return engine.ccall('studio_camera_max', 'number', ['number'], [i]); });
+  engine.ccall('studio_forget', null, [], []);
+  if (job.loadsOnly && !names.length && reach.every(function (x) { return x >= 0; })) {
+    postMessage({id: job.id, results: {problems: 0, lines: [], plays: []}, names: names, reach: reach});
+    return;
+  }
   self.studioPlayed = function (i) { postMessage({id: job.id, played: i}); };
   var results = JSON.parse(engine.ccall('studio_check', 'string', [], []));
   self.studioPlayed = function () { };
-  // Whether the game can load each level at all (its camera's reach, -1 if not): the game's page plays nothing
-  // that it cannot.
-  var reach = job.levels.map(function (l, i) { return engine.ccall('studio_camera_max', 'number', ['number'], [i]); });
-  engine.ccall('studio_forget', null, [], []);
   postMessage({id: job.id, results: results, names: names, reach: reach});
 }
 
