@@ -61,7 +61,7 @@ rm -rf "$stage" && mkdir -p "$stage/licences"
 cp "$work/game"/{index.html,controls.js,layout.js,offline.js,sw.js,manifest.webmanifest,icon-192.png,icon-512.png} \
   "$work/game"/{audio-worklet.js,link.js,roofrunner.js,roofrunner.wasm,roofrunner.data} "$stage/"
 # The level studio, which only studio.html loads.
-cp "$work/game"/{studio.html,studio.js,studio.css,pack.js,zip.js} "$work/game"/roofrunner_studio.{js,wasm,data} "$stage/"
+cp "$work/game"/{studio.html,studio.js,studio.css,pack.js,zip.js,check-worker.js} "$work/game"/roofrunner_studio.{js,wasm,data} "$stage/"
 # The service worker names this upload's files by their hashes (a new upload is a new offline copy).
 python3 platforms/web/stamp_sw.py "$stage" "$(cat VERSION)"
 cp LICENSE "$stage/licences/roofrunner.txt"

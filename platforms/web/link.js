@@ -10,12 +10,30 @@
 (function () {
   var MARK = 'rr';
   var VERSION = 1;
-  // Far beyond any level (the largest shipped level is under 80 KB): a link holding more is refused, not unpacked.
-  var MAX_UNPACKED = 8 * 1024 * 1024;
-  var MAX_FILE = 1024 * 1024;
-  var MAX_LEVELS = 1000;
-  var MAX_FILES = 100;
-  var WORD_MAX = 255;
+  // What a link, a zip or a folder may hold, and the numbers a level's fields take: one table for the game's page,
+  // the studio's checks and its guide. The sizes are far beyond any level (the largest shipped level is under
+  // 100 KB and has 35 cars); what passes them is refused with the limit named, before any work is done on it.
+  var LIMITS = {
+    levels: 100,                        // levels in one link, zip or folder
+    files: 100,                         // files in one level
+    fileBytes: 1024 * 1024,             // one file
+    unpackedBytes: 8 * 1024 * 1024,     // everything one link unpacks to
+    zipBytes: 64 * 1024 * 1024,         // a zip, by its size, before it is read
+    zipEntries: 5000,                   // files and folders in one zip
+    zipUnpackedBytes: 32 * 1024 * 1024, // everything read from one zip, unpacked
+    cars: 1000,                         // cars in one level's train
+    name: 255,                          // characters in a level's or a file's name (one word of the game's lists)
+    worldPixels: 1073741823,            // a world's width or height in pixels stays below this (the game's ints)
+    colour: 255,                        // each of red, green and blue: 0 to this
+    ticksPerSecond: 64,                 // the clock counts down this many ticks a second
+    clockTicks: 1073741823,             // the time limit in ticks stays below this
+    checkSeconds: 30                    // a check of the pack (its plays included), in a worker, before it is stopped
+  };
+  var MAX_UNPACKED = LIMITS.unpackedBytes;
+  var MAX_FILE = LIMITS.fileBytes;
+  var MAX_LEVELS = LIMITS.levels;
+  var MAX_FILES = LIMITS.files;
+  var WORD_MAX = LIMITS.name;
 
   function LinkError(message) {
     this.name = 'LinkError';
@@ -138,7 +156,61 @@
     return out;
   }
 
-  function unpack(bytes) {
+  // The most cars any attribute file of a level asks for (its fifth word), by its layer list; 0 if it names none.
+  // files: name to text, a byte a character.
+  function carsAsked(files) {
+    var words = function (t) { return String(t || '').split(/[ \t\r\n\v\f]+/).filter(Boolean); };
+    var list = words(files['level.txt']), most = 0;
+    for (var i = 1; i + 1 < list.length; i++) {
+      var kind = list[i].toLowerCase();
+      if (kind !== 'attr' && kind !== 'ascii') continue;
+      var file = list[++i];
+      if (kind === 'attr' && Object.prototype.hasOwnProperty.call(files, file)) {
+        var n = parseInt(words(files[file])[4], 10);
+        if (n > most) most = n;
+      }
+    }
+    return most;
+  }
+
+  // Why a set of levels ({name, files: name to text}) cannot be taken in as a whole, naming the limit, or null:
+  // too many levels, a train too long to edit, or two names that Windows, which ignores letter case, reads as one.
+  function packRefusal(levels) {
+    if (levels.length > LIMITS.levels) {
+      return 'it holds ' + levels.length + ' levels, and at most ' + LIMITS.levels + ' are taken at once';
+    }
+    var seen = {};
+    for (var i = 0; i < levels.length; i++) {
+      var l = levels[i], key = 'L' + l.name.toLowerCase();
+      if (seen[key]) {
+        return 'the level names "' + seen[key] + '" and "' + l.name + '" differ only in letter case, and Windows ' +
+          'reads them as one folder';
+      }
+      seen[key] = l.name;
+      var files = {};
+      var names = Object.keys(l.files);
+      if (names.length > LIMITS.files) {
+        return 'the level "' + l.name + '" holds ' + names.length + ' files, and a level holds at most ' + LIMITS.files;
+      }
+      for (var k = 0; k < names.length; k++) {
+        var fkey = 'F' + names[k].toLowerCase();
+        if (files[fkey]) {
+          return 'the level "' + l.name + '" holds the files "' + files[fkey] + '" and "' + names[k] +
+            '", which differ only in letter case: Windows reads them as one file';
+        }
+        files[fkey] = names[k];
+      }
+      var cars = carsAsked(l.files);
+      if (cars > LIMITS.cars) {
+        return 'the level "' + l.name + '" asks for a train of ' + cars + ' cars, and a level has at most ' +
+          LIMITS.cars;
+      }
+    }
+    return null;
+  }
+
+  // refuse(name), if given, adds rules of its own for every level and file name (the studio's: Windows' too).
+  function unpack(bytes, refuse) {
     var at = 0;
     function bad(why) { throw new LinkError('This level link does not hold levels Roofrunner can read: ' + why + '.'); }
     function line() {
@@ -148,20 +220,20 @@
       at = end + 1;
       return s;
     }
-    function count(what, max) {
+    function count(what, max, limit) {
       var s = line();
       if (!/^\d{1,9}$/.test(s)) bad(what + ' is not a number');
       var n = parseInt(s, 10);
-      if (n > max) bad(what + ' ' + n + ' is more than ' + max);
+      if (n > max) bad(what + ' is ' + n + ', more than ' + limit + ' (' + max + ')');
       return n;
     }
     function name(what) {
-      var s = line(), why = nameRefusal(s);
+      var s = line(), why = nameRefusal(s) || (refuse ? refuse(s) : null);
       if (why) bad('the ' + what + ' "' + s.slice(0, 40) + '" cannot be used: ' + why);
       return s;
     }
-    var start = count('the first level', MAX_LEVELS);
-    var n = count('the number of levels', MAX_LEVELS);
+    var start = count('the first level', MAX_LEVELS, 'the levels a link holds');
+    var n = count('the number of levels', MAX_LEVELS, 'the levels a link holds');
     if (n < 1) bad('it names no level');
     if (start >= n) bad('it starts at a level it does not hold');
     var levels = [], seen = {};
@@ -169,12 +241,12 @@
       var level = {name: name('level name'), files: []};
       if (seen['L' + level.name]) bad('it holds the level "' + level.name + '" twice');
       seen['L' + level.name] = true;
-      var files = count('the number of files', MAX_FILES), names = {};
+      var files = count('the number of files', MAX_FILES, 'the files a level holds'), names = {};
       for (var k = 0; k < files; k++) {
         var file = name('file name');
         if (names['F' + file]) bad('the level "' + level.name + '" holds the file "' + file + '" twice');
         names['F' + file] = true;
-        var size = count('the size of a file', MAX_FILE);
+        var size = count('the size of a file', MAX_FILE, 'the bytes of a file');
         if (at + size > bytes.length) bad('it ends inside a file');
         level.files.push({name: file, bytes: bytes.slice(at, at + size)});
         at += size;
@@ -182,6 +254,12 @@
       levels.push(level);
     }
     if (at !== bytes.length) bad('there is more after its last file');
+    var why = packRefusal(levels.map(function (l) {
+      var files = {};
+      l.files.forEach(function (f) { files[f.name] = textOf(f.bytes); });
+      return {name: l.name, files: files};
+    }));
+    if (why) bad(why);
     return {start: start, levels: levels};
   }
 
@@ -200,7 +278,7 @@
   }
 
   // The pack a link carries; rejects with a LinkError whose message says in plain words what is wrong with it.
-  function decode(text) {
+  function decode(text, refuse) {
     return Promise.resolve().then(function () {
       text = String(text || '').replace(/^#/, '');
       try { text = decodeURIComponent(text); } catch (e) { }
@@ -236,7 +314,7 @@
         ' MB, far more than any level: it was refused. Nothing was played.').catch(function (e) {
         if (e instanceof LinkError) throw e;
         throw new LinkError('This level link has been altered: what it holds does not unpack. Nothing was played.');
-      }).then(unpack);
+      }).then(function (bytes) { return unpack(bytes, refuse); });
     });
   }
 
@@ -259,7 +337,102 @@
     FS.chdir('/play');
   }
 
-  window.RoofrunnerLink = {
+  // ---- Checks by the checker's own rules, in a worker (check-worker.js), never on the page's own thread: a check
+  // plays every level, and a level made to play for long would otherwise hold the page. A check that outlasts
+  // LIMITS.checkSeconds (counted from when the worker's engine is ready) is stopped and says so.
+  //
+  // check(levels [{name, files: {NAME: text}}], onPlayed(i), loadsOnly) gives {promise, cancel()}, where loadsOnly
+  // skips the plays of a pack the game can load whole (no problems are then looked for); the promise gives
+  // {problems, lines: [{file, line, problem, text}], plays, stopped, loads: [per level, whether the game can load it]}
+  // with each refused name a problem line, or
+  // rejects when the worker cannot start. cancel() ends the worker; its promise then never settles.
+  function check(levels, onPlayed, loadsOnly) {
+    var worker, timer = null, played = -1, done = false;
+    var promise = new Promise(function (resolve, reject) {
+      try {
+        worker = new Worker('check-worker.js');
+      } catch (e) {
+        reject(new Error('the checker cannot start here (' + (e && e.message || e) + ')'));
+        return;
+      }
+      function end() {
+        done = true;
+        clearTimeout(timer);
+        worker.terminate();
+      }
+      worker.onerror = function (e) {
+        end();
+        reject(new Error('the checker stopped (' + (e && e.message || 'it could not be loaded') + ')'));
+      };
+      worker.onmessage = function (e) {
+        var m = e.data;
+        if (m.failed) {
+          end();
+          reject(new Error('the checker could not start (' + m.failed + ')'));
+        } else if (m.ready) {
+          timer = setTimeout(function () {
+            end();
+            var at = Math.min(played + 1, levels.length - 1), name = levels[at].name;
+            resolve({problems: 1, stopped: true, plays: [], loads: [], lines: [{file: 'levels.txt', line: at + 2,
+              problem: true, text: 'the check was stopped after ' + LIMITS.checkSeconds + ' seconds, the most a ' +
+                'check may take, while it played "' + name + '" (level ' + (at + 1) + ' of ' + levels.length +
+                '): a world or a clock far larger than a level needs makes a play long'}]});
+          }, LIMITS.checkSeconds * 1000);
+        } else if (m.played !== undefined) {
+          played = m.played;
+          if (onPlayed) onPlayed(m.played);
+        } else if (m.results) {
+          end();
+          var r = m.results;
+          m.names.forEach(function (n) {
+            r.problems++;
+            r.lines.unshift({file: 'Levels/' + levels[n.level].name + (n.file ? '/' + n.file : ''), line: 0,
+              problem: true, text: 'the name cannot be used: ' + n.why});
+          });
+          r.stopped = false;
+          r.loads = m.reach.map(function (x, i) {
+            return x >= 0 && !m.names.some(function (n) { return n.level === i; });
+          });
+          resolve(r);
+        }
+      };
+      worker.postMessage({id: 1, levels: levels, loadsOnly: !!loadsOnly});
+    });
+    return {promise: promise, cancel: function () {
+      if (done || !worker) return;
+      done = true;
+      clearTimeout(timer);
+      worker.terminate();
+    }};
+  }
+
+  // For the game's page: a pack from a link is checked first, and played only if the game can load every level of
+  // it (a level that loads but breaks a rule of the checker's still plays: Share makes no such link, but a maker
+  // trying a level from the studio may). Resolves if so, or if no checker can start here (offline, before the
+  // studio's engine was ever fetched; the game's loader still refuses what it cannot load); rejects with a
+  // LinkError whose lines name each problem.
+  function vet(p) {
+    var levels = p.levels.map(function (l) {
+      var files = {};
+      l.files.forEach(function (f) { files[f.name] = textOf(f.bytes); });
+      return {name: l.name, files: files};
+    });
+    return check(levels, null, true).promise.then(function (r) {
+      if (r.stopped || r.loads.every(Boolean)) return;
+      var lines = r.lines.filter(function (x) { return x.problem; }).map(function (x) {
+        return 'Data/' + x.file + (x.line ? ':' + x.line : '') + ': ' + x.text;
+      });
+      var bad = levels.filter(function (l, i) { return !r.loads[i]; }).map(function (l) { return '"' + l.name + '"'; });
+      var e = new LinkError('This level link holds ' + (bad.length === 1 ? 'a level the game cannot load, ' :
+        'levels the game cannot load, ') + bad.join(', ') + ' (its problems are below). Nothing was played.');
+      e.lines = lines.join('\n');
+      e.problems = lines;
+      throw e;
+    }, function () { });
+  }
+
+  // self: the page's window, or the check's worker.
+  self.RoofrunnerLink = {
     encode: encode,
     decode: decode,
     install: install,
@@ -268,6 +441,11 @@
     nameRefusal: nameRefusal,
     textOf: textOf,
     bytesOf: bytesOf,
+    packRefusal: packRefusal,
+    check: check,
+    vet: vet,
+    carsAsked: carsAsked,
+    LIMITS: LIMITS,
     MAX_FILE: MAX_FILE
   };
 })();

@@ -70,8 +70,8 @@ def canvas_rgb(element_id):
 class Studio(rrweb.Browser):
     """studio.html in its own browser (a fresh profile: nothing kept from another test)."""
 
-    def __init__(self, hash_part="", width=1280, height=1000):
-        rrweb.Browser.__init__(self, width, height)
+    def __init__(self, hash_part="", width=1280, height=1000, before=()):
+        rrweb.Browser.__init__(self, width, height, before=before)
         self.open(hash_part)
 
     def open(self, hash_part="", path=STUDIO):
@@ -153,6 +153,30 @@ class Studio(rrweb.Browser):
             const t = new DataTransfer(); t.items.add(new File([u], %s));
             document.dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true, cancelable: true})); })()"""
                   % (json.dumps(base64.b64encode(data).decode()), json.dumps(name)))
+
+    def link(self, levels, start=0):
+        """The text after the '#' of a link to levels, a list of (name, {file: text}), made by the page's own code."""
+        return self.eval("""RoofrunnerLink.encode({start: %d, levels: %s.map(l => ({name: l[0],
+            files: Object.keys(l[1]).map(f => ({name: f, bytes: RoofrunnerLink.bytesOf(l[1][f])}))}))})"""
+                         % (start, json.dumps(levels)))
+
+    def click(self, element_id):
+        """A real click of the mouse on the element: how long from the click to the end of the page's answer, in ms,
+        by the page's own clock (the event's time stamp is when the browser took the click, however busy the
+        page was then)."""
+        self.eval("""(() => { if (window.clickTimes) return; window.clickTimes = [];
+            window.addEventListener('click', e => clickTimes.push([e.target.id, performance.now() - e.timeStamp])); })()""")
+        x, y = self.eval("""(() => { const e = document.getElementById(%s); e.scrollIntoView({block: 'nearest'});
+            const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()"""
+                         % json.dumps(element_id))
+        before = self.eval("clickTimes.length")
+        self.call("click", x=x, y=y)
+        if not self.wait("clickTimes.length > %d" % before):
+            raise AssertionError("the click on %s never reached the page" % element_id)
+        target, ms = self.eval("clickTimes[%d]" % before)
+        if target != element_id:
+            raise AssertionError("the click landed on %r, not %s" % (target, element_id))
+        return ms
 
     def game(self):
         """The game the studio plays in its frame."""

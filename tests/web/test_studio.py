@@ -2,12 +2,14 @@
 byte for byte, the picture is the Linux game's, the check is the Linux checker's, Play reaches the you-win screen,
 work is kept across a reload, and bad links and zips are refused with their reasons."""
 import io
+import json
 import os
 import re
 import struct
 import sys
 import time
 import unittest
+import warnings
 import zipfile
 import zlib
 
@@ -55,9 +57,14 @@ class LinkTest(unittest.TestCase):
             self.assertTrue(g.eval("document.getElementById('studio').href").endswith("studio.html" + url[url.index("#"):]))
             self.assertTrue(g.wait_menu(timeout=20), "no title menu")
             self.assertEqual(g.eval("Module.FS.readFile('/play/Data/levels.txt', {encoding: 'utf8'})"), "1\n%s\n" % name)
+            # The level's own clock, as edited: the attribute file the game plays says 6 seconds (the template's is
+            # 7), and the clock, which shows whole seconds left, is within the first second of those 6.
+            attr = attr_name({"level.txt": g.eval("Module.FS.readFile('/play/Data/Levels/%s/level.txt', "
+                                                  "{encoding: 'utf8'})" % name).encode()})
+            numbers = g.eval("Module.FS.readFile('/play/Data/Levels/%s/%s', {encoding: 'utf8'})" % (name, attr)).split()
+            self.assertEqual(numbers[-1], "6", numbers)
             self.assertTrue(g.play(), g.log()[-5:])
-            # The level's own clock: 6 seconds, as edited.
-            self.assertIsNotNone(g.wait_clock(lambda sec: sec in (5, 6), timeout=10), "not the shared level's clock")
+            self.assertIn(g.wait_clock(timeout=10), (5, 6), "not the shared level's clock")
             won = g.hold_until("Right", lambda: g.wait_screen(rr_is_you_win, timeout=0.2), timeout=30)
             self.assertTrue(won, g.log()[-5:])
             self.assertEqual(g.events("pageerror"), [])
@@ -395,6 +402,403 @@ class StudioZipTest(unittest.TestCase):
                     if name.startswith("a bomb"):
                         # Refused while unpacking: a little beyond the 20 bytes it claims, not a gigabyte.
                         self.assertLess(s.eval("RoofrunnerZip.unpacked"), 1 << 20)
+        finally:
+            s.close()
+
+
+# A level of a world and a clock far larger than any level needs, yet one the game can load: its check plays for
+# long.
+HUGE = {"level.txt": "1\nattr level.dat\n", "level.dat": "16000000 2 64 256 5\n0 1 0 2 3\n20 24 48 0\n16000000\n"}
+
+
+class BusyTest(unittest.TestCase):
+    def wait_playing(self, s):
+        """Waits until the check is under way, at least one level played; its summary."""
+        text = s.wait("/Checking: [1-9]/.test(document.getElementById('summary').textContent) && "
+                      "document.getElementById('summary').textContent", timeout=60)
+        self.assertTrue(text, "no check under way: %r" % s.eval("document.getElementById('summary').textContent"))
+        return text
+
+    def answer(self, s, element_id, times):
+        """Clicks the element while a check plays the levels, until the page answers within 100 ms, three times at
+        most: a busy machine may hold the page's thread for longer now and then, a page that checks on its own
+        thread holds it for seconds every time. Every time measured goes into times."""
+        for _ in range(3):
+            self.wait_playing(s)
+            times.append(s.click(element_id))
+            if times[-1] < 100:
+                return
+        self.fail("the click on %s was not answered within 100 ms: %s" % (element_id, times))
+
+    def test_clicks_are_answered_while_100_huge_levels_are_checked_and_after_a_reload(self):
+        s = rrstudio.Studio()
+        times = []
+        try:
+            link = s.link([("huge-%d" % i, HUGE) for i in range(100)])
+            self.assertLess(len(link), 1000)
+            s.open("#" + link)
+            self.assertEqual(len(s.levels()), 101, s.status())
+            s.wait("!studio.pending()", timeout=1)
+            times.append(s.click("check"))
+            for _ in range(3):
+                self.answer(s, "new", times)
+            # Again after a reload: nothing is checked before the page answers.
+            count = len(s.levels())
+            s.call("reload")
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            self.assertEqual(len(s.levels()), count)
+            self.answer(s, "new", times)
+            self.answer(s, "check", times)
+            # Stop ends the check at once; the page says so.
+            self.wait_playing(s)
+            s.click("stop-check")
+            self.assertFalse(s.eval("studio.pending()"))
+            self.assertIn("stopped", s.eval("document.getElementById('summary').textContent"))
+        finally:
+            print("studio: clicks while a check runs, ms: %s" % ", ".join("%.1f" % t for t in times), file=sys.stderr)
+            s.close()
+        self.assertLess(times[0], 100, "the click on Check")
+
+    def test_a_check_that_outlasts_its_budget_is_stopped_and_names_the_level(self):
+        s = rrstudio.Studio()
+        try:
+            s.open("#" + s.link([("huge-%d" % i, HUGE) for i in range(100)]))
+            self.wait_playing(s)
+            # A budget of one second (the table's own entry), for the next check.
+            s.eval("RoofrunnerLink.LIMITS.checkSeconds = 1; document.getElementById('check').click()")
+            self.assertTrue(s.wait("studio.results() && studio.results().stopped", timeout=60), s.problems())
+            problems = s.problems()
+            self.assertEqual(len(problems), 1, problems)
+            self.assertRegex(problems[0]["text"], r'the check was stopped after 1 seconds.*while it played "huge-\d+" \(level \d+ of 101\)')
+            self.assertEqual(problems[0]["file"], "levels.txt")
+            self.assertIn("stopped", s.eval("document.getElementById('summary').textContent"))
+        finally:
+            s.close()
+
+
+class TabsTest(unittest.TestCase):
+    def tab(self, s, i):
+        s.call("tab", index=i)
+
+    def edit(self, s, level, field, value):
+        s.eval("document.querySelectorAll('#levels li .name')[%d].click()" % level)
+        s.type_into('[data-field="%s"]' % field, value)
+
+    def numbers(self, s, level):
+        files = s.files(level)
+        return files[attr_name(files)].split()
+
+    def test_two_tabs_editing_lose_nothing(self):
+        s = rrstudio.Studio()
+        try:
+            s.eval("document.getElementById('new').click()")
+            s.settled()
+            s.call("newTab", url=rrweb.server().url(rrstudio.STUDIO))
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            self.assertEqual(s.levels(), ["my-level", "my-level-2"])
+            # A new level in each tab at once: two levels, each with an id of its own.
+            s.eval("document.getElementById('new').click()")
+            self.tab(s, 0)
+            s.eval("document.getElementById('new').click()")
+            # Different levels: each tab edits its own.
+            self.edit(s, 0, "limit", "9")
+            self.tab(s, 1)
+            self.edit(s, 1, "limit", "11")
+            for i in (0, 1):
+                self.tab(s, i)
+                self.assertTrue(s.wait("studio.pack.levels.length === 4 && studio.pack.levels[0].files['level.dat']"
+                                       ".includes('\\n9\\n') && studio.pack.levels[1].files['level.dat']"
+                                       ".includes('\\n11\\n')"), (i, s.levels()))
+            # The same level: one tab's edit reaches the other, whose edit then keeps it.
+            self.tab(s, 0)
+            self.edit(s, 1, "width", "41")
+            self.tab(s, 1)
+            self.assertTrue(s.wait("studio.pack.levels[1].files['level.dat'].startsWith('41 ')"), self.numbers(s, 1))
+            self.edit(s, 1, "limit", "12")
+            self.tab(s, 0)
+            self.assertTrue(s.wait("studio.pack.levels[1].files['level.dat'].includes('\\n12\\n')"), self.numbers(s, 1))
+            # And the store holds it all: a reload reads it back.
+            s.call("reload")
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            self.assertEqual(len(s.levels()), 4, s.levels())
+            self.assertEqual(self.numbers(s, 0)[-1], b"9")
+            self.assertEqual(self.numbers(s, 1)[0], b"41")
+            self.assertEqual(self.numbers(s, 1)[-1], b"12")
+            self.assertEqual(len(set(s.eval("studio.pack.levels.map(l => l.id)"))), 4)
+        finally:
+            s.close()
+
+    def test_each_copy_of_the_game_keeps_its_own_levels(self):
+        s = rrstudio.Studio()
+        try:
+            name = s.eval("studio.dbName")
+            self.assertTrue(name.endswith(rrweb.GAME_PATH.rsplit("/", 1)[0] + "/"), name)
+            s.eval("""new Promise(done => { const r = indexedDB.open('roofrunner-studio:/another/copy/', 1);
+                r.onupgradeneeded = () => r.result.createObjectStore('levels', {keyPath: 'id'});
+                r.onsuccess = () => { const t = r.result.transaction('levels', 'readwrite');
+                  t.objectStore('levels').put({id: 'x', name: 'elsewhere', files: {}, order: 1});
+                  t.oncomplete = () => { r.result.close(); done(); }; }; })""")
+            s.call("reload")
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            self.assertEqual(s.levels(), ["my-level"])
+        finally:
+            s.close()
+
+
+    def test_levels_an_earlier_studio_kept_are_taken_into_the_copys_own_store(self):
+        s = rrstudio.Studio()
+        try:
+            name = s.eval("studio.dbName")
+            # The earlier studio's one store: its levels under counted ids, their order in a record of its own.
+            s.eval("""new Promise(done => { const r = indexedDB.open('roofrunner-studio', 1);
+                r.onupgradeneeded = () => { r.result.createObjectStore('levels', {keyPath: 'id'});
+                  r.result.createObjectStore('pack'); };
+                r.onsuccess = () => { const t = r.result.transaction(['levels', 'pack'], 'readwrite');
+                  const files = studio.pack.levels[0].files;
+                  t.objectStore('levels').put({id: 1, name: 'first', files: files});
+                  t.objectStore('levels').put({id: 2, name: 'second', files: files});
+                  t.objectStore('pack').put({order: [2, 1], current: 0}, 'pack');
+                  t.oncomplete = () => { r.result.close(); done(); }; }; })""")
+            # This copy's store as it was before it had any level.
+            s.call("goto", url=rrweb.server().url(rrweb.GAME_PATH + "README.txt"))
+            s.eval("new Promise(done => { indexedDB.deleteDatabase(%s).onsuccess = () => done(); })" % json.dumps(name))
+            s.open()
+            self.assertEqual(s.levels(), ["second", "first"])
+            s.call("reload")
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            self.assertEqual(s.levels(), ["second", "first"])
+        finally:
+            s.close()
+
+
+class SaveTest(unittest.TestCase):
+    def test_a_failed_save_is_said_at_once_and_the_work_stays_and_is_saved_later(self):
+        s = rrstudio.Studio()
+        try:
+            # The browser refuses the next saves: each transaction is aborted, as when the disk is full.
+            s.eval("""window.realPut = IDBObjectStore.prototype.put;
+                IDBObjectStore.prototype.put = function (v) { const r = realPut.call(this, v); this.transaction.abort();
+                  return r; }""")
+            s.type_into('[data-field="limit"]', "9")
+            self.assertTrue(s.wait("document.body.dataset.saveFailed"), s.status())
+            self.assertIn("Not saved", s.status())
+            self.assertIn("\n9\n", s.eval("studio.pack.levels[0].files['level.dat']"))
+            s.eval("IDBObjectStore.prototype.put = realPut")
+            s.type_into('[data-field="width"]', "41")
+            self.assertTrue(s.wait("!document.body.dataset.saveFailed"), s.status())
+            s.call("reload")
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            numbers = s.files()["level.dat"].split()
+            self.assertEqual((numbers[0], numbers[-1]), (b"41", b"9"))
+        finally:
+            s.close()
+
+    def test_a_store_that_cannot_open_is_said_at_start(self):
+        s = rrstudio.Studio(before=["IDBFactory.prototype.open = function () { throw new DOMException("
+                                    "'The user denied permission', 'SecurityError'); };"])
+        try:
+            self.assertTrue(s.wait("document.body.dataset.saveFailed"), s.status())
+            self.assertIn("Not saved", s.status())
+            self.assertIn("denied", s.status())
+            s.type_into('[data-field="limit"]', "9")
+            self.assertIn("\n9\n", s.eval("studio.pack.levels[0].files['level.dat']"))
+        finally:
+            s.close()
+
+
+class UndoTest(unittest.TestCase):
+    def key(self, s, *keys):
+        for k in keys:
+            s.call("key", key=k, down=True)
+        time.sleep(0.12)
+        for k in reversed(keys):
+            s.call("key", key=k, down=False)
+
+    def state(self, s):
+        return s.eval("studio.pack.levels.map(l => [l.name, Object.keys(l.files).sort().join(' '), "
+                      "(l.files['level.dat'] || '').trim().split(/\\s+/).pop()])")
+
+    def test_undo_and_redo_go_back_and_forth_across_an_edit_a_deletion_and_new(self):
+        s = rrstudio.Studio()
+        try:
+            template = "hills.txt level.dat level.txt sky.txt"
+            pictures = "hills.txt level.txt sky.txt"
+            s.eval("document.getElementById('new').click()")
+            s.settled()
+            states = [self.state(s)]
+            s.type_into('[data-field="limit"]', "9")
+            states.append(self.state(s))
+            # The attribute layer's own deletion.
+            s.eval("document.querySelector('[data-file=\"level.dat\"] .tools button:last-child').click()")
+            s.settled()
+            states.append(self.state(s))
+            s.eval("document.querySelectorAll('#levels li')[0].querySelector('button:last-child').click()")
+            s.settled()
+            states.append(self.state(s))
+            s.eval("document.getElementById('new').click()")
+            s.settled()
+            states.append(self.state(s))
+            self.assertEqual(states, [
+                [["my-level", template, "7"], ["my-level-2", template, "7"]],
+                [["my-level", template, "7"], ["my-level-2", template, "9"]],
+                [["my-level", template, "7"], ["my-level-2", pictures, ""]],
+                [["my-level-2", pictures, ""]],
+                [["my-level-2", pictures, ""], ["my-level", template, "7"]]])
+            # Back, by the button and by Ctrl+Z, to where it began; forth by Ctrl+Shift+Z and the button.
+            s.eval("document.getElementById('undo').click()")
+            self.assertEqual(self.state(s), states[3])
+            for back in (2, 1, 0):
+                self.key(s, "Control", "z")
+                self.assertEqual(self.state(s), states[back], back)
+            # The first New too; the level the studio starts with is no step of its own.
+            self.key(s, "Control", "z")
+            self.assertEqual(self.state(s), [["my-level", template, "7"]])
+            self.assertTrue(s.eval("document.getElementById('undo').disabled"))
+            for forth in (0, 1):
+                self.key(s, "Control", "Shift", "Z")
+                self.assertEqual(self.state(s), states[forth], forth)
+            s.eval("document.getElementById('redo').click()")
+            self.assertEqual(self.state(s), states[2])
+            # The attribute layer can also be added back anew.
+            s.eval("document.getElementById('add-attr').click()")
+            s.settled()
+            self.assertEqual(self.state(s)[1], ["my-level-2", template, "7"])
+            self.assertTrue(s.eval("document.getElementById('cannot').hidden"), s.problems())
+            # What Undo and Redo did is kept.
+            kept = self.state(s)
+            s.call("reload")
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            self.assertEqual(self.state(s), kept)
+        finally:
+            s.close()
+
+
+def huge_cars(n):
+    return {"level.txt": "1\nattr level.dat\n",
+            "level.dat": "40 2 64 256 %d\n%s 3\n20 24 48 0\n7\n" % (n, " ".join(["0"] * (n - 1)))}
+
+
+class BoundsTest(unittest.TestCase):
+    def test_links_beyond_the_limits_are_refused_naming_the_limit(self):
+        template = None
+        s = rrstudio.Studio()
+        try:
+            template = {k: v.decode("latin-1") for k, v in s.files().items()}
+            cases = [
+                ("101 levels", [("l%d" % i, template) for i in range(101)], "more than the levels a link holds (100)"),
+                ("20,000 cars", [("long", huge_cars(20000))], "a train of 20000 cars, and a level has at most 1000"),
+                ("names that differ in case", [("Night", template), ("night", template)], "differ only in letter case"),
+                ("a device name", [("aux", template)], "Windows keeps it for a device"),
+                ("files that differ in case", [("a", dict(template, **{"SKY.TXT": "1 1\n1 1 1\nx\n"}))],
+                 "differ only in letter case"),
+            ]
+            for name, levels, words in cases:
+                with self.subTest(name):
+                    link = s.link(levels)
+                    if name == "20,000 cars":
+                        self.assertLess(len(link), 2100)
+                    s.eval("delete document.body.dataset.refused")
+                    s.open("#" + link)
+                    self.assertTrue(s.eval("document.body.dataset.refused"), s.status())
+                    self.assertIn(words, s.status())
+                    self.assertEqual(s.levels(), ["my-level"])
+                    self.assertLess(s.eval("document.getElementsByTagName('*').length"), 2000)
+        finally:
+            s.close()
+
+    def test_zips_beyond_the_limits_are_refused_and_a_large_file_is_never_read(self):
+        level = rrstudio.shipped_files("dawn")
+        files = [("Data/Levels/dawn/" + k, v) for k, v in level.items()]
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # zipfile's own word that it writes a name twice: the point here
+            twice = zip_of([("Data/levels.txt", b"1\ndawn\n")] + files + files[:1])
+        cases = [
+            ("a levels.txt naming a level 500,000 times",
+             zip_of([("Data/levels.txt", b"500000\n" + b"a\n" * 500000)] +
+                    [("Data/Levels/a/" + k, v) for k, v in level.items()]), "at most 100 are taken"),
+            ("a path twice", twice, "twice"),
+            ("a path twice in two cases",
+             zip_of([("Data/levels.txt", b"1\ndawn\n")] + files + [("Data/Levels/DAWN/level.txt", b"1\n")]),
+             "differs only in letter case"),
+        ]
+        s = rrstudio.Studio()
+        try:
+            for name, data, words in cases:
+                with self.subTest(name):
+                    s.eval("delete document.body.dataset.refused; document.getElementById('status').hidden = true")
+                    s.drop(data)
+                    self.assertTrue(s.wait("document.body.dataset.refused"), s.status())
+                    self.assertIn(words, s.status())
+                    self.assertLess(len(s.status()), 1000)
+                    self.assertEqual(s.levels(), ["my-level"])
+            # Names of levels in a zip obey the name field's rules: a device name is left out with its reason.
+            s.drop(zip_of([("Data/levels.txt", b"2\ncom1\ndawn\n")] + files +
+                          [("Data/Levels/com1/" + k, v) for k, v in level.items()]))
+            self.assertTrue(s.wait("studio.pack.levels.length === 2"), s.status())
+            self.assertEqual(s.levels(), ["my-level", "dawn"])
+            self.assertIn("Windows keeps it for a device", s.status())
+            # A file larger than any pack: refused by its size, never read.
+            s.eval("""(() => { window.reads = 0; const read = Blob.prototype.arrayBuffer;
+                Blob.prototype.arrayBuffer = function () { reads++; return read.call(this); };
+                delete document.body.dataset.refused;
+                const t = new DataTransfer();
+                t.items.add(new File([new Uint8Array(RoofrunnerLink.LIMITS.zipBytes + 1)], 'big.zip'));
+                document.dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true, cancelable: true})); })()""")
+            self.assertTrue(s.wait("document.body.dataset.refused"), s.status())
+            self.assertIn("only up to 64 MB", s.status())
+            self.assertEqual(s.eval("reads"), 0)
+        finally:
+            s.close()
+
+
+class GamePageTest(unittest.TestCase):
+    def test_a_link_to_a_level_the_game_cannot_load_shows_its_problems_and_plays_nothing(self):
+        s = rrstudio.Studio()
+        try:
+            files = {k: v.decode("latin-1") for k, v in s.files().items()}
+            files["level.dat"] = "0" + files["level.dat"][2:]
+            link = s.link([("flat", files)])
+        finally:
+            s.close()
+        b = rrweb.Browser()
+        try:
+            b.call("goto", url=rrweb.server().url(rrstudio.GAME + "#" + link))
+            self.assertTrue(rrweb.poll(lambda: b.eval("document.body.dataset.refused || null"), 60),
+                            b.eval("document.body.innerText"))
+            text = b.eval("document.getElementById('message-text').textContent")
+            self.assertIn('cannot load, "flat"', text)
+            self.assertIn("Nothing was played", text)
+            self.assertIn("Data/Levels/flat/level.dat:1: the world size 0 x 2 units is below 1",
+                          b.eval("document.getElementById('message-log').textContent"))
+            self.assertFalse(b.eval("!!document.querySelector('script[src=\"roofrunner.js\"]')"))
+        finally:
+            b.close()
+
+    def test_share_refuses_a_level_that_fails_the_checks_naming_why(self):
+        s = rrstudio.Studio()
+        try:
+            s.type_into('[data-field="limit"]', "1000")
+            s.eval("document.getElementById('share').click()")
+            self.assertTrue(s.wait("document.body.dataset.refused"), s.status())
+            self.assertIn('Not shared: "my-level" does not pass the checks', s.status())
+            self.assertIn("of the clock left", s.status())
+            self.assertTrue(s.eval("document.getElementById('share-box').hidden"))
+            self.assertEqual(s.eval("document.getElementById('share-link').value"), "")
+        finally:
+            s.close()
+
+
+class GuideTest(unittest.TestCase):
+    def test_the_guide_names_each_field_with_its_unit_and_the_limits_of_the_table(self):
+        s = rrstudio.Studio()
+        try:
+            guide = s.eval("document.getElementById('guide').textContent")
+            for words in ("A level is a folder", "attribute file", "picture layer", "in units", "pixels",
+                          "1 to 1,000 cars", "0 to 255", "1 to 16,777,215", "at most 100 levels", "8 × 8 pixels"):
+                self.assertIn(words, " ".join(guide.split()))
+            beside = s.eval("[...document.querySelectorAll('#form .limits')].map(e => e.textContent).join(' | ')")
+            self.assertIn("1 to 16,777,215 seconds", beside)
+            self.assertIn("0 to 255 each", beside)
         finally:
             s.close()
 

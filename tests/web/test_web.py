@@ -140,7 +140,7 @@ class ZipTest(unittest.TestCase):
         # sw.js is left out: the build writes the files' hashes into it.
         pages = [(rel, "") for rel in ("index.html", "audio-worklet.js", "link.js", "README.txt", "controls.js",
                                        "layout.js", "offline.js", "manifest.webmanifest")]
-        pages += [(rel, "studio") for rel in ("studio.html", "studio.js", "studio.css", "pack.js", "zip.js")]
+        pages += [(rel, "studio") for rel in ("studio.html", "studio.js", "studio.css", "pack.js", "zip.js", "check-worker.js")]
         for rel, folder in pages:
             with self.subTest(rel):
                 with open(os.path.join(rrweb.WEB_DIR, rel), "rb") as f:

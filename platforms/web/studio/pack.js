@@ -138,35 +138,56 @@
   }
 
   // The levels of a Data folder given as {path: bytes-reader}: levels.txt's names in order, each with every file of
-  // its folder. Rejects with a plain message when levels.txt is missing or names nothing usable.
-  function fromData(entries) {
+  // its folder. Rejects with a plain message when levels.txt is missing, names nothing usable, or asks for more
+  // levels than are taken at once (so a short levels.txt cannot ask for endless work). refuse(name), if given,
+  // adds rules of its own for level and file names.
+  function fromData(entries, refuse) {
+    var LIMITS = L.LIMITS;
     var paths = Object.keys(entries);
     var root = dataRoot(paths);
     if (root === null) return Promise.reject(new Error('There is no levels.txt in it: a level pack is a Data folder with levels.txt and Levels/.'));
     var listPath = paths.filter(function (p) { return p.toLowerCase() === (root + 'levels.txt').toLowerCase(); })[0];
+    function why(name) { return L.nameRefusal(name) || (refuse ? refuse(name) : null); }
     return entries[listPath]().then(function (bytes) {
-      var names = words(L.textOf(bytes)).slice(1).map(function (t) { return t.text; });
-      var count = parseInt((words(L.textOf(bytes))[0] || {text: ''}).text, 10);
+      var all = words(L.textOf(bytes));
+      var count = parseInt((all[0] || {text: ''}).text, 10);
+      if (count > LIMITS.levels || all.length - 1 > LIMITS.levels) {
+        throw new Error('Its levels.txt names ' + Math.max(count || 0, all.length - 1) + ' levels, and at most ' +
+          LIMITS.levels + ' are taken at once');
+      }
+      var names = all.slice(1).map(function (t) { return t.text; });
       if (count >= 0) names = names.slice(0, count);
       if (!names.length) throw new Error('Its levels.txt names no level.');
-      var levels = [], problems = [];
+      var levels = [], problems = [], seen = {};
       return names.reduce(function (chain, name) {
         return chain.then(function () {
-          var why = L.nameRefusal(name);
-          if (why) {
-            problems.push('the level name "' + name.slice(0, 40) + '" was left out: ' + why);
+          var refusal = why(name);
+          if (refusal) {
+            problems.push('the level name "' + name.slice(0, 40) + '" was left out: ' + refusal);
             return;
           }
+          if (seen['L' + name.toLowerCase()]) {
+            problems.push('the level "' + name + '" was left out: levels.txt names it twice' +
+              (seen['L' + name.toLowerCase()] === name ? '' : ' (once as "' + seen['L' + name.toLowerCase()] +
+                '", which Windows reads as the same folder)'));
+            return;
+          }
+          seen['L' + name.toLowerCase()] = name;
           var folder = root + 'Levels/' + name + '/';
           var inside = paths.filter(function (p) { return p.indexOf(folder) === 0 && p.slice(folder.length).indexOf('/') < 0; });
           if (!inside.length) {
             problems.push('the level "' + name + '" has no folder Levels/' + name);
             return;
           }
+          if (inside.length > LIMITS.files) {
+            problems.push('the level "' + name + '" was left out: it holds ' + inside.length + ' files, and a level ' +
+              'holds at most ' + LIMITS.files);
+            return;
+          }
           var level = {name: name, files: {}};
           return inside.reduce(function (c, p) {
             return c.then(function () {
-              var file = p.slice(folder.length), why2 = L.nameRefusal(file);
+              var file = p.slice(folder.length), why2 = why(file);
               if (why2) {
                 problems.push('the file "' + file.slice(0, 40) + '" of "' + name + '" was left out: ' + why2);
                 return;
@@ -177,6 +198,8 @@
         });
       }, Promise.resolve()).then(function () {
         if (!levels.length) throw new Error('None of its levels could be read: ' + problems.join('; ') + '.');
+        var refusal = L.packRefusal(levels);
+        if (refusal) throw new Error('Refused: ' + refusal + '.');
         return {levels: levels, problems: problems};
       });
     });

@@ -12,7 +12,7 @@ target_compile_options(roofrunner_studio_core PUBLIC -Oz)
 add_executable(roofrunner_studio ${studio}/studio.cpp ${check}/check.cpp ${check}/art.cpp ${check}/playtest.cpp)
 target_include_directories(roofrunner_studio PRIVATE ${check})
 target_link_libraries(roofrunner_studio PRIVATE roofrunner_studio_core ${ROOFRUNNER_ALLEGRO_PREFIX}/lib/liballeg.a)
-set(studio_pages studio.html studio.js studio.css pack.js zip.js)
+set(studio_pages studio.html studio.js studio.css pack.js zip.js check-worker.js)
 file(GLOB_RECURSE studio_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Data/*)
 # The pages are copied after each link, so a change of a page links anew.
 list(TRANSFORM studio_pages PREPEND ${studio}/ OUTPUT_VARIABLE studio_page_files)
@@ -21,7 +21,7 @@ target_link_options(roofrunner_studio PRIVATE
   -Oz
   -sMODULARIZE=1
   -sEXPORT_NAME=RoofrunnerStudio
-  -sENVIRONMENT=web
+  -sENVIRONMENT=web,worker
   -sINITIAL_MEMORY=32MB
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1

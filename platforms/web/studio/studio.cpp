@@ -36,7 +36,7 @@ BEGIN_COLOR_DEPTH_LIST
 COLOR_DEPTH_16
 END_COLOR_DEPTH_LIST
 
-static bool loaded = false;  // the pack's levels and the game's sprites, for the preview
+static bool loaded = false;  // the pack's levels, for the preview
 static std::vector<uint32_t> xrgb, rgba;
 static std::string answer;  // the last text handed to the page; valid until the next call
 
@@ -86,19 +86,41 @@ static void sink_play(int level, bool won, int ticks_left, int total_ticks, bool
              found_plays.empty() ? "" : ",", level, won ? "true" : "false", ticks_left, total_ticks,
              idle_loses ? "true" : "false");
     found_plays += item;
+    // The check's worker tells the page how far it has come, so that a check stopped by its budget names the level
+    // whose play outlasted it.
+    EM_ASM(
+        {
+            if (self.studioPlayed) self.studioPlayed($0);
+        },
+        level);
 }
 
-static void unload() {
+// The pack's levels come and go with every change of the list; the game's sprites are the shipped ones, loaded once.
+static bool sprites_loaded = false;
+
+static void unload_levels() {
     if (!loaded) return;
-    game_sprites_unload();
     levels_free();
     loaded = false;
 }
 
+static void unload() {
+    unload_levels();
+    if (!sprites_loaded) return;
+    game_sprites_unload();
+    sprites_loaded = false;
+}
+
 static int load() {
     if (loaded) return 0;
-    if (levels_load() != 0 || game_sprites_load() != 0) {
-        game_sprites_unload();
+    if (!sprites_loaded) {
+        if (game_sprites_load() != 0) {
+            game_sprites_unload();
+            return -1;
+        }
+        sprites_loaded = true;
+    }
+    if (levels_load() != 0) {
         levels_free();
         return -1;
     }
@@ -145,8 +167,8 @@ EMSCRIPTEN_KEEPALIVE const char *studio_check() {
     return answer.c_str();
 }
 
-// The files on disk have changed: the next preview loads them anew.
-EMSCRIPTEN_KEEPALIVE void studio_forget() { unload(); }
+// The pack's files on disk have changed: the next preview loads its levels anew.
+EMSCRIPTEN_KEEPALIVE void studio_forget() { unload_levels(); }
 
 // Level i of the pack reloaded from its folder after an edit; the rest stay as they were. 0, or -1 if the pack
 // itself does not load.

@@ -5,9 +5,9 @@
 'use strict';
 (function () {
   var L = window.RoofrunnerLink;
-  var MAX_ZIP = 64 * 1024 * 1024;  // the zip itself, read whole into memory
-  var MAX_ENTRIES = 5000;
-  var MAX_TOTAL = 32 * 1024 * 1024;  // everything read from one zip, unpacked
+  var MAX_ZIP = L.LIMITS.zipBytes;  // the zip itself, read whole into memory
+  var MAX_ENTRIES = L.LIMITS.zipEntries;
+  var MAX_TOTAL = L.LIMITS.zipUnpackedBytes;  // everything read from one zip, unpacked
 
   function ZipError(message) {
     this.name = 'ZipError';
@@ -48,7 +48,7 @@
       if (count === 0xffff || dirAt === 0xffffffff) throw new ZipError('The zip is in the large (zip64) form, which no level pack needs: refused.');
       if (count > MAX_ENTRIES) throw new ZipError('The zip holds ' + count + ' files, far more than a level pack: refused.');
       if (dirAt + dirSize > end) throw new ZipError('The zip is damaged: its table of contents lies outside it.');
-      var entries = [], at = dirAt, total = 0;
+      var entries = [], at = dirAt, total = 0, seen = {};
       for (var n = 0; n < count; n++) {
         if (at + 46 > end || view.getUint32(at, true) !== 0x02014b50) throw new ZipError('The zip is damaged: its table of contents is broken.');
         var flags = view.getUint16(at + 8, true), method = view.getUint16(at + 10, true);
@@ -64,6 +64,12 @@
         var why = pathRefusal(path);
         if (why) throw new ZipError('The zip holds "' + path.slice(0, 80) + '", a path that would leave its folder (' + why + '): refused.');
         if (path.charAt(path.length - 1) === '/') continue;  // a folder
+        // Two entries of one path (in any letter case, as Windows reads them): which one is the level's is anyone's
+        // guess, so neither is.
+        var key = 'P' + path.toLowerCase();
+        if (seen[key]) throw new ZipError('The zip holds the path "' + path.slice(0, 80) + '" twice' + (seen[key] === path ? '' :
+          ' (as "' + seen[key].slice(0, 80) + '", which differs only in letter case)') + ': refused.');
+        seen[key] = path;
         if (flags & 1) throw new ZipError('The zip\'s file "' + path + '" is encrypted: refused.');
         if (method !== 0 && method !== 8) throw new ZipError('The zip\'s file "' + path + '" is packed in a way the studio does not read (method ' + method + ').');
         if (size > L.MAX_FILE || csize > MAX_ZIP) {
