@@ -44,6 +44,26 @@ def site_with(headers=None, frame=None, other_origin=False):
     return "host.html", site
 
 
+# The picture as the frame shows it: the canvas's backing size, its CSS box and device scale, and which of a grid of
+# points over the picture hit something other than the canvas.
+PICTURE = """(() => {
+    const canvas = document.getElementById('canvas'), c = canvas.getBoundingClientRect();
+    const covered = [];
+    for (let i = 0; i <= 24; i++) {
+        for (let j = 0; j <= 18; j++) {
+            const x = c.left + 1 + (c.width - 2) * i / 24, y = c.top + 1 + (c.height - 2) * j / 18;
+            const e = document.elementFromPoint(x, y);
+            if (e !== canvas) covered.push([x, y, e ? e.id || e.tagName : null]);
+        }
+    }
+    const menu = document.getElementById('menu').getBoundingClientRect();
+    return {backing: [canvas.width, canvas.height], box: [c.left, c.top, c.width, c.height],
+            css: [parseFloat(getComputedStyle(canvas).width), parseFloat(getComputedStyle(canvas).height)],
+            frame: [innerWidth, innerHeight], dpr: devicePixelRatio, covered: covered,
+            menu: menu.width ? [menu.left + menu.width / 2, menu.top + menu.height / 2, menu.width] : null};
+})()"""
+
+
 def notes(g):
     return g.eval("Array.from(document.querySelectorAll('#notes li'), li => li.textContent)")
 
@@ -86,6 +106,72 @@ class HostTest(unittest.TestCase):
                 finally:
                     g.kill()
                     site.stop()
+
+
+class FrameSizeTest(unittest.TestCase):
+    def test_a_game_sites_frame_shows_every_pixel_at_a_whole_scale_and_the_bar_folds_where_it_has_no_room(self):
+        # (frame width, height, device scale, the bar folded)
+        cases = [(640, 480, 1, True), (640, 480, 2, True), (800, 600, 1, False), (800, 600, 2, False),
+                 (960, 600, 1, False), (960, 600, 2, False), (1280, 720, 1, False), (1280, 720, 2, False)]
+        site = rrweb.server()
+        host = "frame-size.html"
+        # Of the site's own origin: the browser's device scale reaches a frame of another origin only on a real
+        # screen, not in its emulation.
+        game = site.url(rrweb.GAME_PATH)
+        for w, h, scale, folded in cases:
+            with self.subTest("%dx%d at %dx" % (w, h, scale)):
+                with open(os.path.join(site.root, host), "w") as f:
+                    f.write('<!doctype html><body style="margin:0"><iframe src="%s" style="border:0;width:%dpx;'
+                            'height:%dpx"></iframe></body>' % (game, w, h))
+                g = rrweb.WebGame(path=host, width=1400, height=900, scale=scale)
+                try:
+                    self.assertTrue(g.call("useFrame"))
+                    g.wait_started()
+                    self.assertTrue(g.wait_menu(timeout=20), "no title menu")
+                    geo = g.eval(PICTURE)
+                    self.assertEqual(geo["frame"], [w, h])
+                    self.assertEqual(geo["dpr"], scale)
+                    self.assertEqual(geo["backing"], [640, 480])
+                    cw, ch = geo["css"]
+                    self.assertEqual(geo["box"][2:], [cw, ch])
+                    # Every pixel of the picture: a whole number of device pixels, 1 or more, a pixel each way.
+                    k = cw * scale / 640
+                    self.assertGreaterEqual(k, 1, geo)
+                    self.assertEqual(k, round(k), geo)
+                    self.assertEqual(ch * scale / 480, k, geo)
+                    left, top = geo["box"][:2]
+                    self.assertTrue(left >= 0 and top >= 0 and left + cw <= w and top + ch <= h, geo)
+                    self.assertEqual(geo["covered"], [])
+                    self.assertIsNone(geo["menu"])
+
+                    # The mouse moved over the frame shows the folded bar's Menu button, and only that.
+                    g.call("move", x=left + cw / 2, y=top + ch / 2)
+                    g.call("move", x=left + cw / 2 + 5, y=top + ch / 2 + 5)
+                    menu = rrweb.poll(lambda: g.eval(PICTURE)["menu"], 3 if not folded else 10)
+                    if not folded:
+                        self.assertIsNone(menu)
+                        self.assertEqual(g.eval(PICTURE)["covered"], [])
+                        continue
+                    self.assertIsNotNone(menu, "no Menu button in a frame without room for the bar")
+                    self.assertLess(menu[2], 80)
+                    g.call("click", x=menu[0], y=menu[1])
+                    opened = g.eval(PICTURE)
+                    self.assertNotEqual(opened["covered"], [])
+                    self.assertEqual(g.eval("document.getElementById('menu').textContent"), "Close")
+                    # The bar's buttons work from there: Controls opens the list.
+                    g.eval("document.getElementById('controls').click()")
+                    self.assertFalse(g.eval("document.getElementById('controls-list').hidden"))
+                    g.eval("document.getElementById('controls-close').click()")
+                    # The button stays where it was, in the corner, to close the bar again.
+                    self.assertEqual(g.eval(PICTURE)["menu"], menu)
+                    g.call("click", x=menu[0], y=menu[1])
+                    # Closed, and the Menu button gone a few seconds after the mouse stops: nothing over the picture.
+                    self.assertIsNotNone(rrweb.poll(lambda: True if g.eval(PICTURE)["covered"] == [] else None, 10),
+                                         g.eval(PICTURE)["covered"])
+                    self.assertEqual(g.eval(PICTURE)["box"][2:], [cw, ch])
+                    self.assertIsNone(g.message())
+                finally:
+                    g.kill()
 
 
 if __name__ == "__main__":
