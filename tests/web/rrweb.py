@@ -78,7 +78,14 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(data[:65536] if stalled else data[:len(data) // 2])
             self.wfile.flush()
-            time.sleep(90)
+            if stalled:
+                time.sleep(90)
+                return
+            # Held back until the test lets the file come (or for 90 seconds at most), then whole.
+            end = time.time() + 90
+            while held[0] in self.server.rr_stall and time.time() < end:
+                time.sleep(0.1)
+            self.wfile.write(data[len(data) // 2:])
             return
         super().do_GET()
 

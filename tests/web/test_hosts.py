@@ -11,6 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rrweb  # noqa: E402
 from rrweb import rr  # noqa: E402
+import test_devices  # noqa: E402
 
 
 class PageGame(rrweb.WebGame):
@@ -56,7 +57,8 @@ PICTURE = """(() => {
             if (e !== canvas) covered.push([x, y, e ? e.id || e.tagName : null]);
         }
     }
-    const menu = document.getElementById('menu').getBoundingClientRect();
+    const button = document.getElementById('menu');
+    const menu = button ? button.getBoundingClientRect() : {width: 0};
     return {backing: [canvas.width, canvas.height], box: [c.left, c.top, c.width, c.height],
             css: [parseFloat(getComputedStyle(canvas).width), parseFloat(getComputedStyle(canvas).height)],
             frame: [innerWidth, innerHeight], dpr: devicePixelRatio, covered: covered,
@@ -172,6 +174,88 @@ class FrameSizeTest(unittest.TestCase):
                     self.assertIsNone(g.message())
                 finally:
                     g.kill()
+
+
+class NewUploadTest(unittest.TestCase):
+    def test_a_new_upload_that_comes_slowly_lets_the_kept_copy_play_and_applies_whole_at_a_later_visit(self):
+        offline = test_devices.OfflineTest("run")
+        site = offline.site()
+        g = rrweb.WebGame(site=site).wait_started()
+        try:
+            self.assertTrue(g.wait_menu(timeout=20))
+            self.assertIsNotNone(offline.wait_kept(g, site), "no whole offline copy: %r" % offline.kept(g))
+
+            # A new upload whose files come slowly: one of them is held back by the server.
+            site.stall.add("audio-worklet.js")
+            offline.upload(site, {"index.html": lambda t: t.replace("<title>", '<meta name="rr-upload" content="3">'
+                                                                 "<title>"),
+                                  "audio-worklet.js": lambda t: t + "// upload 3\n"})
+            starts = g.log().count("Initialized Game")
+            g.call("reload")
+            # The kept copy plays, whole, within a limit that is no wait for a player at all.
+            self.assertTrue(g.wait_log("Initialized Game", timeout=30, count=starts + 1),
+                            "the kept copy did not start while the new upload was coming: %r" % g.eval(
+                                "document.getElementById('status').textContent"))
+            self.assertTrue(offline.wait_upload(g, "first", timeout=5))
+            self.assertNotIn("upload 3", g.eval("fetch('audio-worklet.js').then(r => r.text())"))
+            self.assertTrue(g.play(), g.log()[-5:])
+            self.assertIsNotNone(g.wait_clock(timeout=10), "no play")
+
+            # The held file comes: the new copy is kept whole, and waits; the game in play is left alone.
+            site.stall.clear()
+            waiting = rrweb.poll(lambda: g.eval("navigator.serviceWorker.getRegistration()"
+                                                ".then(r => r && r.waiting ? true : null)"), 60, step=0.5)
+            self.assertTrue(waiting, "the new upload was not kept")
+            self.assertIsNotNone(g.wait_clock(timeout=10), "the game in play was stopped")
+            self.assertTrue(offline.wait_upload(g, "first", timeout=5))
+
+            # The next visit plays the new upload, from one whole copy of it.
+            g.call("reload")
+            self.assertTrue(offline.wait_upload(g, "3"), "the new upload did not come at the next visit")
+            g.wait_started()
+            self.assertIsNotNone(offline.wait_kept(g, site), "not one whole new copy: %r" % offline.kept(g))
+            self.assertIn("// upload 3", g.eval("fetch('audio-worklet.js').then(r => r.text())"))
+        finally:
+            g.kill()
+            site.stop()
+
+
+# Twelve runs of earlier visits, 128 KiB each (1.5 MiB in all), oldest first, keyed before any run of today's.
+OLD_RUNS = """new Promise(done => {
+    const r = indexedDB.open('roofrunner');
+    r.onsuccess = () => {
+        const tx = r.result.transaction('log', 'readwrite'), s = tx.objectStore('log');
+        const line = '[Mon Jan  5 10:00:00 2026]: ' + 'a line of an old run '.repeat(4) + '\\n';
+        for (let i = 0; i < 12; i++)
+            s.add('\\n[Mon Jan  5 10:00:00 2026]: old run ' + i + '\\n' + line.repeat(Math.floor(131072 / line.length)),
+                  [1000 + i, 0.5, 0]);
+        tx.oncomplete = () => { r.result.close(); done(true); };
+    };
+})"""
+
+
+class KeptLogBoundTest(unittest.TestCase):
+    def test_the_kept_log_keeps_the_latest_runs_within_a_mebibyte_and_says_when_it_drops_older_ones(self):
+        g = rrweb.WebGame().wait_started()
+        try:
+            self.assertTrue(g.wait_menu(timeout=20))
+            self.assertTrue(g.eval(OLD_RUNS))
+            self.assertEqual(notes(g), [])
+            starts = g.log().count("Initialized Game")
+            g.call("reload")
+            self.assertTrue(g.wait_log("Initialized Game", timeout=30, count=starts + 1))
+            messages = rrweb.poll(lambda: g.log() if "Initialized Game" in rr.runs(g.log())[-1] else None, 30)
+            self.assertIsNotNone(messages)
+            text = g.eval(rrweb.KEPT_LOG.replace("ASKED", "true"))
+            self.assertLessEqual(len(text), 1024 * 1024 + 65536)
+            old = [m for m in messages if m.startswith("old run ")]
+            # The latest old runs, whole, as many as the bound holds with the runs after them; the oldest gone.
+            self.assertGreaterEqual(len(old), 5, old)
+            self.assertEqual(old, ["old run %d" % i for i in range(12 - len(old), 12)])
+            self.assertIn("Initialized Game", rr.runs(messages)[-1])
+            self.assertTrue(any(n.startswith("The kept log holds the latest runs") for n in notes(g)), notes(g))
+        finally:
+            g.kill()
 
 
 if __name__ == "__main__":
