@@ -478,6 +478,13 @@ class OfflineTest(unittest.TestCase):
                 return None
         return rrweb.poll(seen, timeout, step=0.3)
 
+    def visit(self, g):
+        """The page again, waiting for this visit's own start of the game (the kept log has the earlier ones): the
+        page has settled on the files it plays by then."""
+        starts = g.log().count("Initialized Game")
+        g.call("reload")
+        self.assertTrue(g.wait_log("Initialized Game", timeout=60, count=starts + 1), "no start at this visit")
+
     def test_the_second_visit_plays_offline_and_a_new_upload_replaces_the_kept_copy_whole(self):
         site = self.site()
         g = rrweb.WebGame(site=site).wait_started()
@@ -486,8 +493,7 @@ class OfflineTest(unittest.TestCase):
             self.assertIsNotNone(self.wait_kept(g, site), "no whole offline copy: %r" % self.kept(g))
 
             site.stop()
-            g.call("reload")
-            g.wait_started()
+            self.visit(g)
             self.assertTrue(g.play(), "no game offline: %r" % g.log()[-5:])
             self.assertIsNotNone(g.wait_clock(timeout=10), "no play offline")
 
@@ -498,23 +504,20 @@ class OfflineTest(unittest.TestCase):
                                "audio-worklet.js": lambda t: t + "// upload 2\n"})
             with open(os.path.join(site.root, rrweb.GAME_PATH, "audio-worklet.js"), "a") as f:
                 f.write("// not yet\n")
-            g.call("reload")
-            g.wait_started()
+            self.visit(g)
             self.assertTrue(self.wait_upload(g, "first"), "half an upload replaced the kept copy")
             self.assertEqual(len(self.kept(g)), 1)
             self.assertNotIn("upload 2", g.eval("fetch('audio-worklet.js').then(r => r.text())"))
 
             # The whole upload: the next visit starts on it, from a whole new copy.
             self.upload(site, {"audio-worklet.js": lambda t: t.replace("// not yet\n", "")})
-            g.call("reload")
+            self.visit(g)
             self.assertTrue(self.wait_upload(g, "2"), "the new upload did not replace the kept copy")
-            g.wait_started()
             self.assertIsNotNone(self.wait_kept(g, site), "not one whole new copy: %r" % self.kept(g))
             self.assertIn("// upload 2", g.eval("fetch('audio-worklet.js').then(r => r.text())"))
 
             site.stop()
-            g.call("reload")
-            g.wait_started()
+            self.visit(g)
             self.assertTrue(self.wait_upload(g, "2"))
             self.assertTrue(g.play(), "no game offline: %r" % g.log()[-5:])
         finally:
