@@ -69,6 +69,9 @@ self.addEventListener('fetch', function (e) {
   if (url.href.indexOf(scope) !== 0) return;
   var name = url.href.slice(scope.length) || 'index.html';
   if (!(name in KEPT.files)) return;
+  // The level studio is the network's, all of it: its page must never run the kept link.js, which may be an
+  // earlier upload's than the page itself.
+  if (e.request.referrer && /\/studio\.html$/.test(new URL(e.request.referrer).pathname)) return;
   e.respondWith(caches.open(CACHE).then(function (cache) {
     return cache.match(name);
   }).then(function (r) {

@@ -219,6 +219,23 @@ class NewUploadTest(unittest.TestCase):
             g.kill()
             site.stop()
 
+    def test_the_studio_runs_the_link_code_of_its_own_upload_while_the_game_keeps_an_earlier_one(self):
+        offline = test_devices.OfflineTest("run")
+        site = offline.site()
+        g = rrweb.WebGame(site=site).wait_started()
+        try:
+            self.assertTrue(g.wait_menu(timeout=20))
+            self.assertIsNotNone(offline.wait_kept(g, site), "no whole offline copy: %r" % offline.kept(g))
+            offline.upload(site, {"link.js": lambda t: t + "window.rrLinkUpload = 4;\n",
+                                  "studio.html": lambda t: t.replace("<title>", "<script>window.rrStudioUpload = 4;"
+                                                                     "</script><title>")})
+            g.open(rrweb.GAME_PATH + "studio.html")
+            self.assertEqual(g.eval("window.rrStudioUpload"), 4)
+            self.assertEqual(g.eval("window.rrLinkUpload"), 4, "the studio ran an earlier upload's link.js")
+        finally:
+            g.kill()
+            site.stop()
+
 
 # Twelve runs of earlier visits, 128 KiB each (1.5 MiB in all), oldest first, keyed before any run of today's.
 OLD_RUNS = """new Promise(done => {
