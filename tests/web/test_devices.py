@@ -356,8 +356,9 @@ class FaultTest(unittest.TestCase):
             g.kill()
 
     def test_a_fault_of_the_pages_code_in_the_games_loop_is_a_notice_and_the_game_plays_on(self):
-        g = rrweb.WebGame().wait_started()
+        g = rrweb.WebGame()
         try:
+            g.wait_started()
             self.assertTrue(g.wait_menu(timeout=20))
             # Faults inside what the game's loop calls each frame: the gamepads' poll and the hook of a frame shown.
             g.eval("navigator.getGamepads = () => { throw new Error('a fault of the gamepads'); }; "

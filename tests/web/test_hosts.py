@@ -180,8 +180,9 @@ class NewUploadTest(unittest.TestCase):
     def test_a_new_upload_that_comes_slowly_lets_the_kept_copy_play_and_applies_whole_at_a_later_visit(self):
         offline = test_devices.OfflineTest("run")
         site = offline.site()
-        g = rrweb.WebGame(site=site).wait_started()
+        g = rrweb.WebGame(site=site)
         try:
+            g.wait_started()
             self.assertTrue(g.wait_menu(timeout=20))
             self.assertIsNotNone(offline.wait_kept(g, site), "no whole offline copy: %r" % offline.kept(g))
 
@@ -222,8 +223,9 @@ class NewUploadTest(unittest.TestCase):
     def test_the_studio_runs_the_link_code_of_its_own_upload_while_the_game_keeps_an_earlier_one(self):
         offline = test_devices.OfflineTest("run")
         site = offline.site()
-        g = rrweb.WebGame(site=site).wait_started()
+        g = rrweb.WebGame(site=site)
         try:
+            g.wait_started()
             self.assertTrue(g.wait_menu(timeout=20))
             self.assertIsNotNone(offline.wait_kept(g, site), "no whole offline copy: %r" % offline.kept(g))
             offline.upload(site, {"link.js": lambda t: t + "window.rrLinkUpload = 4;\n",
@@ -253,8 +255,9 @@ OLD_RUNS = """new Promise(done => {
 
 class KeptLogBoundTest(unittest.TestCase):
     def test_the_kept_log_keeps_the_latest_runs_within_a_mebibyte_and_says_when_it_drops_older_ones(self):
-        g = rrweb.WebGame().wait_started()
+        g = rrweb.WebGame()
         try:
+            g.wait_started()
             self.assertTrue(g.wait_menu(timeout=20))
             self.assertTrue(g.eval(OLD_RUNS))
             self.assertEqual(notes(g), [])
