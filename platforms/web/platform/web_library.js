@@ -1,6 +1,7 @@
 // platforms/web/platform/web_library.js — the page's side of the browser drivers (web.h): the canvas, the keys
 // (from the keyboard, the page's touch buttons and gamepads), the focus and the audio worklet. The page
-// (platforms/web/index.html) sets Module.canvas and Module.rrAudio up.
+// (platforms/web/index.html) sets Module.canvas and Module.rrAudio up. What the game's loop calls each frame is an
+// import that runs its body ($rr...) inside RR.guard, so that no fault of the page's stops the loop.
 mergeInto(LibraryManager.library, {
   $RR: {
     codes: {},
