@@ -223,6 +223,11 @@ class NewUploadTest(unittest.TestCase):
     def test_the_studio_runs_the_link_code_of_its_own_upload_while_the_game_keeps_an_earlier_one(self):
         offline = test_devices.OfflineTest("run")
         site = offline.site()
+        # Files a day old, which a browser may take from its own cache without asking the server again.
+        old = time.time() - 86400
+        for folder, _, names in os.walk(site.root):
+            for name in names:
+                os.utime(os.path.join(folder, name), (old, old))
         g = rrweb.WebGame(site=site)
         try:
             g.wait_started()
