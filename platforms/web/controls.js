@@ -299,7 +299,12 @@
   // Gamepads: the browser shows one to the page only after a button is pressed on it.
   var padNote = document.getElementById('pad');
   function pads() {
-    var list = navigator.getGamepads ? navigator.getGamepads() : [];
+    var list = [];
+    try {
+      list = navigator.getGamepads ? navigator.getGamepads() : [];
+    } catch (err) {
+      // A site that does not let its games use gamepads (the game's loop says so in the bar).
+    }
     var seen = [];
     for (var i = 0; i < (list ? list.length : 0); i++) if (list[i] && list[i].connected) seen.push(list[i]);
     return seen;

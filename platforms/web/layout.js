@@ -3,6 +3,8 @@
 //
 // At 640x480 CSS pixels or more the picture takes the largest whole number of device pixels per pixel of its own,
 // so it stays crisp at 125% and 150% display scaling; on smaller screens it takes the largest size that fits.
+// The picture never shrinks for the bar: where the bar has no room beside or above the picture (a game site's frame
+// of 640x480), it folds into a small Menu button, shown while the mouse moves, that opens it over the picture.
 // With the touch controls shown (body.touch), an upright screen has the picture at the top and the controls below
 // it, a screen on its side the controls in columns beside it. The layout is redone on every resize, turn and
 // change of controls (roofrunnerLayout()).
@@ -49,16 +51,29 @@
     var pic, barBox;
     bar.style.right = '';
     if (!touch) {
-      // The bar in a corner; the picture in the middle, moved below the bar only when it would reach under it.
+      // The picture in the middle; the bar in the corner above it, else in the column to its right, else folded.
+      pic = fit(0, 0, vw, vh, dpr);
       bar.className = 'corner';
       place(bar, 0, 0, null, null);
       bar.style.left = '';
       bar.style.right = '0px';
       barBox = bar.getBoundingClientRect();
-      pic = fit(0, 0, vw, vh, dpr);
-      if (pic.top < barBox.height && vw - (pic.left + pic.w) < barBox.width) {
-        pic = fit(0, barBox.height, vw, vh - barBox.height, dpr);
+      var room = pic.top >= barBox.height || vw - (pic.left + pic.w) >= barBox.width;
+      var column = vw - Math.ceil(pic.left + pic.w);
+      if (!room && column >= SIDE) {
+        bar.className = 'column';
+        place(bar, vw - column, 0, column, null);
+        room = bar.getBoundingClientRect().height <= vh;
       }
+      if (!room) {
+        bar.className = 'corner folded' + (fold.open ? ' open' : '') + (fold.shown || fold.open ? ' shown' : '');
+        place(bar, 0, 0, null, null);
+        bar.style.left = '';
+        bar.style.right = '0px';
+      }
+      fold.folded = !room;
+      menu.textContent = fold.open ? 'Close' : 'Menu';
+      menu.setAttribute('aria-expanded', fold.open ? 'true' : 'false');
     } else if (vh > vw) {
       // Upright: the picture at the top, the bar under it, the controls below.
       pic = fit(0, 0, vw, Math.max(vh - BELOW, 0), dpr);
@@ -84,6 +99,30 @@
     canvas.style.position = 'fixed';
     place(canvas, pic.left, pic.top, pic.w, pic.h);
   }
+
+  // The folded bar: its Menu button shows for a few seconds after the mouse moves, and opens the bar over the
+  // picture until it is pressed again.
+  var fold = { folded: false, open: false, shown: false, timer: null };
+  var menu = document.getElementById('menu');
+  var SHOWN_MS = 3000;
+  function reveal(e) {
+    if (!fold.folded || (e.pointerType && e.pointerType !== 'mouse')) return;
+    clearTimeout(fold.timer);
+    fold.timer = setTimeout(function () {
+      fold.shown = false;
+      layout();
+    }, SHOWN_MS);
+    if (fold.shown) return;
+    fold.shown = true;
+    layout();
+  }
+  window.addEventListener('pointermove', reveal);
+  window.addEventListener('pointerdown', reveal);
+  menu.onclick = function () {
+    fold.open = !fold.open;
+    layout();
+    if (!fold.open) document.getElementById('canvas').focus();
+  };
 
   window.roofrunnerLayout = layout;
   // The bar grows and shrinks with what it says (the music's note, a notice): the layout follows, a frame later,

@@ -16,6 +16,8 @@ Module.preRun.push(function () {
   var STEP_LIMIT_MS = 6000;
   var LOG_DATABASE = 'roofrunner';
   var LOG_STORE = 'log';
+  // The kept log keeps the latest runs within this many characters (the log is ASCII: bytes); older runs go.
+  var LOG_LIMIT = 1024 * 1024;
 
   var note = Module.rrNote || function (text) { console.warn('roofrunner: ' + text); };
   if (Module.rrStepDone) Module.rrStepDone('module');
@@ -115,6 +117,42 @@ Module.preRun.push(function () {
   }
   Module.rrSyncLog = flush;
 
+  // Drops the oldest runs of the kept log, whole, while the runs kept before this one come to more than LOG_LIMIT,
+  // and says so in the log and on the page. Runs before the game writes its first line.
+  function trim(db) {
+    try {
+      var tx = db.transaction(LOG_STORE, 'readwrite');
+      var store = tx.objectStore(LOG_STORE);
+      var keys = store.getAllKeys();
+      var texts = store.getAll();
+      texts.onsuccess = function () {
+        var runs = [];
+        var sizes = {};
+        keys.result.forEach(function (key, i) {
+          var run = JSON.stringify(key.slice(0, 2));
+          if (!(run in sizes)) {
+            runs.push(run);
+            sizes[run] = 0;
+          }
+          sizes[run] += String(texts.result[i]).length;
+        });
+        var total = 0;
+        for (var i = runs.length - 1; i >= 0; i--) {
+          total += sizes[runs[i]];
+          if (total <= LOG_LIMIT) continue;
+          // This run and every older one: each key of them sorts at or below this run's key with an endless count.
+          store.delete(IDBKeyRange.upperBound(JSON.parse(runs[i]).concat(Infinity)));
+          var said = 'The kept log holds the latest runs within ' + LOG_LIMIT / 1048576 + ' MiB: the ' + (i + 1) +
+            ' oldest were dropped.';
+          note(said);
+          return;
+        }
+      };
+    } catch (err) {
+      console.warn('roofrunner: the kept log was not trimmed: ' + err);
+    }
+  }
+
   // The whole kept log, every run in the order they started; this run's lines alone when nothing is kept.
   Module.rrReadLog = function (done) {
     flush(function () {
@@ -153,6 +191,7 @@ Module.preRun.push(function () {
         log.db = null;
       };
       log.db = db;
+      trim(db);
       flush();
     };
     req.onerror = function (e) {

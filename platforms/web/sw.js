@@ -68,6 +68,15 @@ self.addEventListener('fetch', function (e) {
   var scope = self.registration.scope;
   if (url.href.indexOf(scope) !== 0) return;
   var name = url.href.slice(scope.length) || 'index.html';
+  // The level studio is the server's, all of it, asked again each time (never the browser's older copy of a file):
+  // its page must never run the kept link.js, which may be an earlier upload's than the page itself. The game's
+  // page that it opens in a frame is a navigation, and plays from the kept copy as ever.
+  var referrer = e.request.referrer ? new URL(e.request.referrer).pathname : '';
+  var fromStudio = e.request.mode !== 'navigate' && /\/studio\.html$/.test(referrer);
+  if (name === 'studio.html' || fromStudio) {
+    e.respondWith(fetch(e.request.url, { cache: 'no-cache', credentials: 'same-origin' }));
+    return;
+  }
   if (!(name in KEPT.files)) return;
   e.respondWith(caches.open(CACHE).then(function (cache) {
     return cache.match(name);

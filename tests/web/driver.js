@@ -73,6 +73,10 @@ const ops = {
     await page.screenshot({path: r.path});
     return true;
   },
+  async move(r) {
+    await page.mouse.move(r.x, r.y);
+    return true;
+  },
   async click(r) {
     await page.mouse.click(r.x, r.y);
     return true;

@@ -59,19 +59,33 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def end_headers(self):
+        for name, value in self.server.rr_headers.items():
+            self.send_header(name, value)
+        super().end_headers()
+
     def do_GET(self):
         # A connection that stops: the first part of a file, then nothing more for a long while.
-        stalled = [p for p, name in STALLED.items() if self.path == "/" + p + name]
-        if stalled:
+        path = self.path.split("?")[0]
+        stalled = [p for p, name in STALLED.items() if path == "/" + p + name]
+        held = [p for p in self.server.rr_stall if path.endswith("/" + p)]
+        if stalled or held:
             with open(self.translate_path(self.path), "rb") as f:
                 data = f.read()
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
-            self.wfile.write(data[:65536])
+            self.wfile.write(data[:65536] if stalled else data[:len(data) // 2])
             self.wfile.flush()
-            time.sleep(90)
+            if stalled:
+                time.sleep(90)
+                return
+            # Held back until the test lets the file come (or for 90 seconds at most), then whole.
+            end = time.time() + 90
+            while held[0] in self.server.rr_stall and time.time() < end:
+                time.sleep(0.1)
+            self.wfile.write(data[len(data) // 2:])
             return
         super().do_GET()
 
@@ -80,9 +94,13 @@ class Server:
     """A web server on this machine alone, serving a folder as game sites do: the game in a sub-folder. It can be
     stopped and started again at the same address (the same site for the browser)."""
 
-    def __init__(self, root, port=0):
+    def __init__(self, root, port=0, headers=None):
+        """headers: sent with every answer (a site's Permissions-Policy, CORS for a frame of another origin)."""
         self.root = root
         self.port = port
+        self.headers = dict(headers or {})
+        # Names of files whose answers stop after their first part (a new upload coming over a slow network).
+        self.stall = set()
         self.httpd = None
         self.start()
         atexit.register(self.stop)
@@ -91,6 +109,8 @@ class Server:
         handler = functools.partial(Quiet, directory=self.root)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), handler)
         self.port = self.httpd.server_address[1]
+        self.httpd.rr_headers = self.headers
+        self.httpd.rr_stall = self.stall
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def stop(self):

@@ -39,7 +39,9 @@ GEOMETRY = """(() => {
         const r = b.getBoundingClientRect();
         if (r.width && r.height) buttons[b.textContent] = [r.left, r.top, r.width, r.height];
     }
+    const canvas = document.getElementById('canvas'), css = getComputedStyle(canvas);
     return {canvas: [c.left, c.top, c.width, c.height], viewport: [vw, vh], dpr: devicePixelRatio,
+            backing: [canvas.width, canvas.height], css: [parseFloat(css.width), parseFloat(css.height)],
             covered: covered, buttons: buttons};
 })()"""
 
@@ -95,7 +97,11 @@ class FitTest(unittest.TestCase):
 
     def check_fit(self, geo, w, h, scale, controls, size):
         left, top, cw, ch = geo["canvas"]
-        self.assertEqual(geo["viewport"], [w, h])
+        # The canvas itself: its own 640x480 pixels, shown at the CSS size the page gave it.
+        self.assertEqual(geo["backing"], [640, 480])
+        self.assertAlmostEqual(geo["css"][0], cw, delta=0.01)
+        self.assertAlmostEqual(geo["css"][1], ch, delta=0.01)
+        w, h = geo["viewport"]
         self.assertAlmostEqual(cw, size[0], delta=0.01)
         self.assertAlmostEqual(ch, size[1], delta=0.01)
         self.assertTrue(left >= 0 and top >= 0 and left + cw <= w and top + ch <= h, geo["canvas"])
@@ -291,23 +297,30 @@ class FaultTest(unittest.TestCase):
         finally:
             g.kill()
 
-    def test_a_fault_of_the_page_after_start_up_is_a_notice_and_the_game_plays_on(self):
-        g = rrweb.WebGame().wait_started()
+    def test_a_fault_of_the_pages_code_in_the_games_loop_is_a_notice_and_the_game_plays_on(self):
+        g = rrweb.WebGame()
         try:
+            g.wait_started()
             self.assertTrue(g.wait_menu(timeout=20))
-            g.eval("setTimeout(() => { throw new Error('a fault of the test'); }, 0); "
-                   "Promise.reject(new Error('a refusal of the test')); 0")
+            # Faults inside what the game's loop calls each frame: the gamepads' poll and the hook of a frame shown.
+            g.eval("navigator.getGamepads = () => { throw new Error('a fault of the gamepads'); }; "
+                   "Module.onFrame = () => { throw new Error('a fault of a frame'); }; 0")
             notice = rrweb.poll(lambda: g.eval("document.getElementById('notice').hidden ? null : "
                                                "document.getElementById('notice').textContent"), 5)
             self.assertIsNotNone(notice, "no notice")
             self.assertIn("Something went wrong on the page", notice)
             self.assertIsNone(g.message())
             self.assertEqual(g.eval(GEOMETRY)["covered"], [])
+            # ENTER starts the game, and its frames go on changing.
             self.assertTrue(g.play(), g.log()[-5:])
-            self.assertIsNotNone(g.wait_clock(timeout=10), "the game does not play on")
+            first = g.wait_clock(timeout=10)
+            self.assertIsNotNone(first, "the game does not play on")
+            self.assertIsNotNone(g.wait_clock(lambda seconds: seconds != first, timeout=10), "the clock stopped")
             errors = [e["text"] for e in g.events("console") if e["type"] == "error"]
-            for fault in ("a fault of the test", "a refusal of the test"):
-                self.assertTrue(any(fault in e for e in errors), errors)
+            for fault in ("a fault of the gamepads", "a fault of a frame"):
+                # Said once, however many frames it happens in.
+                self.assertEqual(len([e for e in errors if fault in e]), 1, errors)
+            self.assertEqual(g.events("pageerror"), [])
         finally:
             g.kill()
 
@@ -408,6 +421,13 @@ class OfflineTest(unittest.TestCase):
                 return None
         return rrweb.poll(seen, timeout, step=0.3)
 
+    def visit(self, g):
+        """The page again, waiting for this visit's own start of the game (the kept log has the earlier ones): the
+        page has settled on the files it plays by then."""
+        starts = g.log().count("Initialized Game")
+        g.call("reload")
+        self.assertTrue(g.wait_log("Initialized Game", timeout=60, count=starts + 1), "no start at this visit")
+
     def test_the_second_visit_plays_offline_and_a_new_upload_replaces_the_kept_copy_whole(self):
         site = self.site()
         g = rrweb.WebGame(site=site).wait_started()
@@ -416,8 +436,7 @@ class OfflineTest(unittest.TestCase):
             self.assertIsNotNone(self.wait_kept(g, site), "no whole offline copy: %r" % self.kept(g))
 
             site.stop()
-            g.call("reload")
-            g.wait_started()
+            self.visit(g)
             self.assertTrue(g.play(), "no game offline: %r" % g.log()[-5:])
             self.assertIsNotNone(g.wait_clock(timeout=10), "no play offline")
 
@@ -428,23 +447,20 @@ class OfflineTest(unittest.TestCase):
                                "audio-worklet.js": lambda t: t + "// upload 2\n"})
             with open(os.path.join(site.root, rrweb.GAME_PATH, "audio-worklet.js"), "a") as f:
                 f.write("// not yet\n")
-            g.call("reload")
-            g.wait_started()
+            self.visit(g)
             self.assertTrue(self.wait_upload(g, "first"), "half an upload replaced the kept copy")
             self.assertEqual(len(self.kept(g)), 1)
             self.assertNotIn("upload 2", g.eval("fetch('audio-worklet.js').then(r => r.text())"))
 
             # The whole upload: the next visit starts on it, from a whole new copy.
             self.upload(site, {"audio-worklet.js": lambda t: t.replace("// not yet\n", "")})
-            g.call("reload")
+            self.visit(g)
             self.assertTrue(self.wait_upload(g, "2"), "the new upload did not replace the kept copy")
-            g.wait_started()
             self.assertIsNotNone(self.wait_kept(g, site), "not one whole new copy: %r" % self.kept(g))
             self.assertIn("// upload 2", g.eval("fetch('audio-worklet.js').then(r => r.text())"))
 
             site.stop()
-            g.call("reload")
-            g.wait_started()
+            self.visit(g)
             self.assertTrue(self.wait_upload(g, "2"))
             self.assertTrue(g.play(), "no game offline: %r" % g.log()[-5:])
         finally:

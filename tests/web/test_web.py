@@ -1,12 +1,16 @@
 """The browser build, served from a sub-folder of a local web server and played in headless Chromium, beside the
 Linux build: its start-up, its frames against the Linux build's, its pace, its music, its pauses, its end and its
 failures, as a player meets them."""
+import hashlib
 import json
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
+import urllib.request
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rrweb  # noqa: E402
@@ -134,19 +138,42 @@ class StartTest(unittest.TestCase):
             g.kill()
 
 
+def build_web():
+    """The browser build as the web stage makes it: dist/roofrunner-web.zip, unzipped into a new folder."""
+    subprocess.run(["bash", os.path.join(rr.SOURCE_DIR, "scripts", "build-web.sh")], check=True,
+                   stdout=subprocess.DEVNULL)
+    folder = rrweb.scratch("rr-web-zip-")
+    with zipfile.ZipFile(os.path.join(rr.SOURCE_DIR, "dist", "roofrunner-web.zip")) as z:
+        z.extractall(folder)
+    return folder
+
+
 class ZipTest(unittest.TestCase):
-    def test_the_zip_ships_the_page_files_as_they_are_in_the_tree(self):
-        """An edit of a page file alone must reach the zip at the next build."""
-        # sw.js is left out: the build writes the files' hashes into it.
-        pages = [(rel, "") for rel in ("index.html", "audio-worklet.js", "link.js", "README.txt", "controls.js",
-                                       "layout.js", "offline.js", "manifest.webmanifest")]
-        pages += [(rel, "studio") for rel in ("studio.html", "studio.js", "studio.css", "pack.js", "zip.js", "check-worker.js")]
-        for rel, folder in pages:
+    def test_an_edit_of_a_page_file_alone_is_served_after_the_next_build(self):
+        # A file of the game's page and one of the studio's; the service worker keeps the page's by its hash.
+        for rel, folder, kept in (("layout.js", "", True), ("studio.js", "studio", False)):
             with self.subTest(rel):
-                with open(os.path.join(rrweb.WEB_DIR, rel), "rb") as f:
-                    shipped = f.read()
-                with open(os.path.join(rrweb.SOURCE_DIR, "platforms", "web", folder, rel), "rb") as f:
-                    self.assertEqual(shipped, f.read(), "the zip's %s is not the tree's" % rel)
+                path = os.path.join(rrweb.SOURCE_DIR, "platforms", "web", folder, rel)
+                with open(path, "rb") as f:
+                    original = f.read()
+                marker = "// an edit made by the test at %d\n" % time.time_ns()
+                try:
+                    with open(path, "ab") as f:
+                        f.write(marker.encode())
+                    site = rrweb.Server(build_web())
+                    try:
+                        with urllib.request.urlopen(site.url(rel)) as r:
+                            served = r.read()
+                        with urllib.request.urlopen(site.url("sw.js")) as r:
+                            files = json.loads(re.search(r"^var KEPT = (.*);$", r.read().decode(), re.M).group(1))
+                    finally:
+                        site.stop()
+                    self.assertTrue(served.endswith(marker.encode()), "the edit of %s is not served" % rel)
+                    self.assertEqual(files["files"].get(rel), hashlib.sha256(served).hexdigest() if kept else None)
+                finally:
+                    with open(path, "wb") as f:
+                        f.write(original)
+                    build_web()
 
 
 def check_help_page(case, g, frames, name):

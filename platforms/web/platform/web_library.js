@@ -1,6 +1,7 @@
 // platforms/web/platform/web_library.js — the page's side of the browser drivers (web.h): the canvas, the keys
 // (from the keyboard, the page's touch buttons and gamepads), the focus and the audio worklet. The page
-// (platforms/web/index.html) sets Module.canvas and Module.rrAudio up.
+// (platforms/web/index.html) sets Module.canvas and Module.rrAudio up. What the game's loop calls each frame is an
+// import that runs its body ($rr...) inside RR.guard, so that no fault of the page's stops the loop.
 mergeInto(LibraryManager.library, {
   $RR: {
     codes: {},
@@ -81,6 +82,30 @@ mergeInto(LibraryManager.library, {
     },
     onFocus: function (e) {
       RR.focused = e.type === 'focus';
+    },
+    // The page's code that the game's loop calls each frame (reading the gamepads, feeding the audio, drawing) runs
+    // inside this boundary: a fault of it is said once, in the bar and on the console, and the loop goes on as if
+    // the call had done nothing (an exception must never unwind the game's own loop). A host that refuses the
+    // gamepads (a site's Permissions-Policy) is no fault: the page says so and stops asking.
+    faults: {},
+    padsRefused: false,
+    guard: function (what, f, none) {
+      try {
+        return f();
+      } catch (err) {
+        if (what === 'gamepads' && err && (err.name === 'SecurityError' || err.name === 'NotAllowedError')) {
+          RR.padsRefused = true;
+          if (Module.rrNote) Module.rrNote('No gamepads: this site does not let its games use them.');
+          return none;
+        }
+        if (!RR.faults[what]) {
+          RR.faults[what] = 1;
+          var text = 'Something went wrong on the page (' + what + '): ' + (err && err.message || err) + '.';
+          if (Module.rrNotice) Module.rrNotice(text);
+          else console.error('roofrunner: ' + text);
+        }
+        return none;
+      }
     }
   },
 
@@ -89,8 +114,13 @@ mergeInto(LibraryManager.library, {
     document.title = UTF8ToString(title);
   },
 
-  web_js_active__deps: ['$RR'],
+  web_js_active__deps: ['$RR', '$rrActive'],
   web_js_active: function () {
+    return RR.guard('the focus', function () { return rrActive(); }, 1);
+  },
+
+  $rrActive__deps: ['$RR'],
+  $rrActive: function () {
     if (!RR.watching) {
       RR.watching = true;
       window.addEventListener('focus', RR.onFocus);
@@ -99,8 +129,13 @@ mergeInto(LibraryManager.library, {
     return document.visibilityState === 'hidden' || !RR.focused ? 0 : 1;
   },
 
-  web_js_present__deps: ['$RR'],
+  web_js_present__deps: ['$RR', '$rrPresent'],
   web_js_present: function (rgba, w, h) {
+    RR.guard('drawing', function () { rrPresent(rgba, w, h); });
+  },
+
+  $rrPresent__deps: ['$RR'],
+  $rrPresent: function (rgba, w, h) {
     if (!RR.ctx) RR.ctx = Module.canvas.getContext('2d', {alpha: false});
     // The memory never grows (INITIAL_MEMORY), so a view made once stays valid.
     if (!RR.image || RR.image.width !== w || RR.image.height !== h || RR.imagePtr !== rgba) {
@@ -181,8 +216,14 @@ mergeInto(LibraryManager.library, {
 
   // Once a frame: each connected gamepad of the standard mapping presses and lets go of its keys; one that is
   // gone lets go of all of its own.
-  web_js_pad_poll__deps: ['$RR'],
+  web_js_pad_poll__deps: ['$RR', '$rrPadPoll'],
   web_js_pad_poll: function () {
+    if (RR.padsRefused) return;
+    RR.guard('gamepads', rrPadPoll);
+  },
+
+  $rrPadPoll__deps: ['$RR'],
+  $rrPadPoll: function () {
     if (!RR.listening || !navigator.getGamepads) return;
     var list = navigator.getGamepads() || [];
     var seen = {};
@@ -212,8 +253,13 @@ mergeInto(LibraryManager.library, {
     if (pressed) window.dispatchEvent(new Event('roofrunner-pad'));
   },
 
-  web_js_key_next__deps: ['$RR'],
+  web_js_key_next__deps: ['$RR', '$rrKeyNext'],
   web_js_key_next: function () {
+    return RR.guard('the keys', function () { return rrKeyNext(); }, -1);
+  },
+
+  $rrKeyNext__deps: ['$RR'],
+  $rrKeyNext: function () {
     return RR.keys.length ? RR.keys.shift() : -1;
   },
 
@@ -245,14 +291,24 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  web_js_audio_wanted__deps: ['$RR'],
+  web_js_audio_wanted__deps: ['$RR', '$rrAudioWanted'],
   web_js_audio_wanted: function () {
+    return RR.guard('the music', function () { return rrAudioWanted(); }, 0);
+  },
+
+  $rrAudioWanted__deps: ['$RR'],
+  $rrAudioWanted: function () {
     if (!RR.audio) return 0;
     return Math.max(0, RR.lead - (RR.written - RR.consumed));
   },
 
-  web_js_audio_write__deps: ['$RR'],
+  web_js_audio_write__deps: ['$RR', '$rrAudioWrite'],
   web_js_audio_write: function (samples, frames) {
+    RR.guard('the music', function () { rrAudioWrite(samples, frames); });
+  },
+
+  $rrAudioWrite__deps: ['$RR'],
+  $rrAudioWrite: function (samples, frames) {
     if (!RR.audio) return;
     var left = new Float32Array(frames), right = new Float32Array(frames);
     var s = samples >> 1, sounding = false;
