@@ -350,7 +350,8 @@
     var worker, timer = null, played = -1, done = false;
     var promise = new Promise(function (resolve, reject) {
       try {
-        worker = new Worker('check-worker.js');
+        // The studio's worker says whose it is, so that the service worker gives it the studio's upload too.
+        worker = new Worker('check-worker.js' + (/\/studio\.html$/.test(location.pathname) ? '?studio' : ''));
       } catch (e) {
         reject(new Error('the checker cannot start here (' + (e && e.message || e) + ')'));
         return;

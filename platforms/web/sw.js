@@ -71,8 +71,10 @@ self.addEventListener('fetch', function (e) {
   // The level studio is the server's, all of it, asked again each time (never the browser's older copy of a file):
   // its page must never run the kept link.js, which may be an earlier upload's than the page itself. The game's
   // page that it opens in a frame is a navigation, and plays from the kept copy as ever.
-  var referrer = e.request.referrer ? new URL(e.request.referrer).pathname : '';
-  var fromStudio = e.request.mode !== 'navigate' && /\/studio\.html$/.test(referrer);
+  // The studio's checks run in a worker whose address ends in "?studio", and what it loads is the studio's too.
+  var from = e.request.referrer ? new URL(e.request.referrer) : null;
+  var fromStudio = e.request.mode !== 'navigate' && from !== null &&
+    (/\/studio\.html$/.test(from.pathname) || (/\/check-worker\.js$/.test(from.pathname) && from.search === '?studio'));
   if (name === 'studio.html' || fromStudio) {
     e.respondWith(fetch(e.request.url, { cache: 'no-cache', credentials: 'same-origin' }));
     return;

@@ -176,6 +176,24 @@ class FrameSizeTest(unittest.TestCase):
                     g.kill()
 
 
+# A new upload's link.js: it says so on the page, and, in a worker, to the page that started the worker.
+LINK_UPLOAD_4 = """
+if (typeof window !== 'undefined') {
+  window.rrLinkUpload = 4;
+  var RealWorker = window.Worker;
+  window.Worker = function (url) {
+    var w = new RealWorker(url);
+    w.addEventListener('message', function (e) {
+      if (e.data && e.data.linkUpload) window.rrWorkerLinkUpload = e.data.linkUpload;
+    });
+    return w;
+  };
+} else {
+  self.postMessage({linkUpload: 4});
+}
+"""
+
+
 class NewUploadTest(unittest.TestCase):
     def test_a_new_upload_that_comes_slowly_lets_the_kept_copy_play_and_applies_whole_at_a_later_visit(self):
         offline = test_devices.OfflineTest("run")
@@ -233,12 +251,16 @@ class NewUploadTest(unittest.TestCase):
             g.wait_started()
             self.assertTrue(g.wait_menu(timeout=20))
             self.assertIsNotNone(offline.wait_kept(g, site), "no whole offline copy: %r" % offline.kept(g))
-            offline.upload(site, {"link.js": lambda t: t + "window.rrLinkUpload = 4;\n",
+            offline.upload(site, {"link.js": lambda t: t + LINK_UPLOAD_4,
                                   "studio.html": lambda t: t.replace("<title>", "<script>window.rrStudioUpload = 4;"
                                                                      "</script><title>")})
             g.open(rrweb.GAME_PATH + "studio.html")
             self.assertEqual(g.eval("window.rrStudioUpload"), 4)
             self.assertEqual(g.eval("window.rrLinkUpload"), 4, "the studio ran an earlier upload's link.js")
+            # The checks' worker, started by the studio, takes its link.js from the same upload.
+            g.eval("document.getElementById('new').click()")
+            self.assertEqual(rrweb.poll(lambda: g.eval("window.rrWorkerLinkUpload || null"), 60), 4,
+                             "the studio's checks ran an earlier upload's link.js")
         finally:
             g.kill()
             site.stop()
