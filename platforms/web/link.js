@@ -432,6 +432,17 @@
     }, function () { });
   }
 
+  // A folder of the studio's engine and all it holds, for the studio and the check's worker alike.
+  function rmTree(FS, path) {
+    FS.readdir(path).forEach(function (n) {
+      if (n === '.' || n === '..') return;
+      var p = path + '/' + n;
+      if (FS.isDir(FS.lstat(p).mode)) rmTree(FS, p);
+      else FS.unlink(p);
+    });
+    FS.rmdir(path);
+  }
+
   // self: the page's window, or the check's worker.
   self.RoofrunnerLink = {
     encode: encode,
@@ -444,6 +455,7 @@
     bytesOf: bytesOf,
     packRefusal: packRefusal,
     check: check,
+    rmTree: rmTree,
     vet: vet,
     carsAsked: carsAsked,
     LIMITS: LIMITS,

@@ -12,15 +12,7 @@ importScripts('link.js');
 var L = self.RoofrunnerLink;
 var engine = null, asked = [];
 
-function rmTree(FS, path) {
-  FS.readdir(path).forEach(function (n) {
-    if (n === '.' || n === '..') return;
-    var p = path + '/' + n;
-    if (FS.isDir(FS.lstat(p).mode)) rmTree(FS, p);
-    else FS.unlink(p);
-  });
-  FS.rmdir(path);
-}
+var rmTree = L.rmTree;
 
 // The studio's engine calls this after each level's play (a sink of the checker's).
 self.studioPlayed = function () { };

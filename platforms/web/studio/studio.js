@@ -5,6 +5,7 @@
 'use strict';
 (function () {
   var L = window.RoofrunnerLink, P = window.RoofrunnerPack, Z = window.RoofrunnerZip;
+  var rmTree = L.rmTree;
   var $ = function (id) { return document.getElementById(id); };
   var CHECK_AFTER = 250;  // ms of quiet after an edit before the check runs by itself
 
@@ -351,16 +352,6 @@
   }
 
   // ---- The engine's files: the pack as a Data folder in /work, beside the shipped pictures and tune.
-
-  function rmTree(FS, path) {
-    FS.readdir(path).forEach(function (n) {
-      if (n === '.' || n === '..') return;
-      var p = path + '/' + n;
-      if (FS.isDir(FS.lstat(p).mode)) rmTree(FS, p);
-      else FS.unlink(p);
-    });
-    FS.rmdir(path);
-  }
 
   var written = {};  // level name: its files as last written to /work/Data/Levels
 
