@@ -48,10 +48,12 @@ def main(minutes):
     shorten_trains(os.path.join(work, "Data"))
     reports = os.path.join(work, "sanitizer")
     os.mkdir(reports)
+    suppressions = os.path.join(rr.SOURCE_DIR, "tests", "lsan.supp")
     env = {
         "ASAN_OPTIONS": "detect_leaks=1:log_path=%s/asan:quarantine_size_mb=4:malloc_context_size=20" % reports,
         "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:log_path=%s/ubsan" % reports,
-        "LSAN_OPTIONS": "log_path=%s/lsan" % reports,
+        # The system libraries' own leaks (SDL's D-Bus connection), as in the sanitizer build's tests.
+        "LSAN_OPTIONS": "log_path=%s/lsan:print_suppressions=0:suppressions=%s" % (reports, suppressions),
     }
     failures = []
     counts = {"games": 0, "wins": 0, "menu help visits": 0, "pauses": 0, "escapes": 0, "held keys": 0}
