@@ -310,6 +310,27 @@ class KeepTest(unittest.TestCase):
         finally:
             s.close()
 
+    def test_an_edit_the_store_has_not_taken_yet_is_kept_across_a_reload(self):
+        s = rrstudio.Studio()
+        try:
+            s.start_from_shipped("desert")
+            # From here no save reaches the store, as when the page closes before its save is done.
+            s.eval("IDBDatabase.prototype.transaction = () => { throw new Error('a save held up'); }")
+            s.eval("""(() => { const g = document.querySelector('textarea.grid'); g.value = 'LATE' + g.value;
+                        g.dispatchEvent(new Event('input', {bubbles: true})); })()""")
+            self.assertTrue(s.wait("document.body.dataset.saveFailed"))
+            s.call("reload")
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            self.assertEqual(s.levels(), ["my-level", "desert"])
+            self.assertTrue(s.eval("document.querySelector('textarea.grid').value.startsWith('LATE')"),
+                            "an edit not yet stored was lost with the page")
+            # And again after another reload, the edit now in the store.
+            s.call("reload")
+            self.assertTrue(s.wait("document.body.dataset.ready"))
+            self.assertTrue(s.eval("document.querySelector('textarea.grid').value.startsWith('LATE')"))
+        finally:
+            s.close()
+
 
 def zip_of(entries, method=zipfile.ZIP_DEFLATED):
     out = io.BytesIO()

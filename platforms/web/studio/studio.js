@@ -46,11 +46,14 @@
   // writes only the levels it changed and deletes only the ones its maker removed, and tells the other tabs of the
   // same copy which ids changed (a BroadcastChannel, or a storage event where there is none): they read those
   // records anew. A save the browser refuses is said at once; the work stays in the page and goes with the next.
+  // A page closed while a save is still to be made (refused, or not done yet) leaves those levels in localStorage,
+  // which is written at once, and the next start of this copy stores them.
 
   var db = null, storeProblem = '';
   var dbName = 'roofrunner-studio:' + location.pathname.replace(/[^/]*$/, '');
   var saved = {};     // id: the record as last written or read here, as JSON (what Undo goes back to)
   var unsaved = {};   // id: true for a change the store refused, written again with the next save
+  var journal = dbName + ':unsaved';
   var channel = null;
 
   function newId() {
@@ -119,6 +122,43 @@
       saveFailed(t.error && t.error.message || 'the save failed');
     };
     t.onabort = function () { saveFailed(t.error && t.error.message || 'the save was cut off'); };
+  }
+
+  function keepUnsaved() {
+    var ids = Object.keys(unsaved);
+    try {
+      if (!ids.length) return;
+      localStorage.setItem(journal, JSON.stringify(ids.map(function (id) {
+        var level = byId(id);
+        return level ? recordOf(level) : {id: id, removed: true};
+      })));
+    } catch (e) { }
+  }
+
+  // The levels an earlier page of this copy closed on before it could store them, as that page held them last.
+  function takeUnsaved() {
+    var records = [];
+    try {
+      records = JSON.parse(localStorage.getItem(journal) || '[]');
+      localStorage.removeItem(journal);
+    } catch (e) { }
+    if (!Array.isArray(records)) return [];
+    var ids = [];
+    records.forEach(function (r) {
+      if (!r || typeof r.id !== 'string') return;
+      var at = indexOfId(r.id);
+      if (r.removed) {
+        if (at >= 0) pack.levels.splice(at, 1);
+      } else if (typeof r.name === 'string' && r.files && typeof r.files === 'object') {
+        var level = {id: r.id, name: r.name, files: r.files, order: r.order};
+        if (at >= 0) pack.levels[at] = level;
+        else pack.levels.push(level);
+      } else {
+        return;
+      }
+      ids.push(r.id);
+    });
+    return ids;
   }
 
   function announce(ids) {
@@ -199,6 +239,13 @@
         pack.levels.forEach(function (l) { saved[l.id] = JSON.stringify(l); });
       };
       t.oncomplete = function () {
+        var kept = takeUnsaved();
+        if (kept.length) write(kept);
+        kept.forEach(function (id) {
+          var level = byId(id);
+          if (level) saved[id] = JSON.stringify(recordOf(level));
+          else delete saved[id];
+        });
         sortPack();
         var id = null;
         try { id = sessionStorage.getItem(dbName); } catch (e) { }
@@ -1238,6 +1285,7 @@
     }).then(adopt).then(function () {
       ensureOne();
       rememberCurrent();
+      window.addEventListener('pagehide', keepUnsaved);
       listen();
       wire();
       showUndo();
