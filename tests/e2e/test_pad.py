@@ -2,6 +2,7 @@
 needed) play the menus and a level as the keys do; pads plugged in and pulled out mid-run; the left stick's dead
 zone; and a game whose SDL cannot start its game controllers plays by keys and says why in its log."""
 import os
+import random
 import sys
 import tempfile
 import time
@@ -98,9 +99,16 @@ class PadTest(unittest.TestCase):
             p = pads.add()
             self.assertTrue(pads.press_until(p, "start", lambda: g.wait_log("First Level", timeout=0.5)), g.log())
             self.assertIsNotNone(g.wait_screen(player_in(RUNNING)), "no runner on the roof")
-            # Held until a frame shows him in the air: a busy machine may take its shots between two jumps.
+            # Held until a frame shows him in the air: a held A jumps again on each landing, about once a second, and
+            # a busy machine may take a shot about as often: the shots are spaced at random, so that they cannot
+            # keep meeting the same low part of every jump.
             pads.button(p, "a", True)
-            jumped = g.wait_screen(player_in(JUMPING), timeout=15)
+            jumped = None
+            end = time.time() + 15
+            while jumped is None and time.time() < end and g.proc.poll() is None:
+                s = g.shot()
+                jumped = s if player_in(JUMPING)(s) else None
+                time.sleep(random.uniform(0.0, 0.35))
             pads.button(p, "a", False)
             self.assertIsNotNone(jumped, "A did not jump")
             pads.press(p, "y")
