@@ -117,8 +117,9 @@ class StartTest(unittest.TestCase):
 
     def test_the_page_keeps_every_key_the_game_reads_and_no_other(self):
         """Each key the driver knows, sent as the browser sends a held key's repeats and its release: the page keeps
-        it from the browser if the game reads it (src/app/keys.h), and leaves it to the browser if not. The game
-        ignores both (a repeat is no new press, a release without a press is nothing), so the menu stays."""
+        it from the browser if the game reads it (src/app/keys.h) or it is a second key for one that the game reads,
+        and leaves it to the browser if not. The game ignores both (a repeat is no new press, a release without a
+        press is nothing), so the menu stays."""
         wanted, codes = game_keys(), page_codes()
         self.assertEqual(wanted - set(codes.values()), set(), "keys the game reads that the page cannot deliver")
         g = rrweb.WebGame().wait_started()
@@ -129,9 +130,13 @@ class StartTest(unittest.TestCase):
                 window.dispatchEvent(e);
                 return e.defaultPrevented;
             })))(%s)""" % json.dumps(sorted(codes)))
+            # W and S are the page's second keys for looking up and down, for laptops without PGUP and PGDN.
+            second = {"KeyW", "KeyS"}
             wrong = ["%s (%s): %s" % (code, codes[code], "the game reads it, the page lets it through"
-                                      if codes[code] in wanted else "the page keeps it, the game does not read it")
-                     for code, got in zip(sorted(codes), kept) if got != [codes[code] in wanted] * 2]
+                                      if codes[code] in wanted or code in second
+                                      else "the page keeps it, the game does not read it")
+                     for code, got in zip(sorted(codes), kept)
+                     if got != [codes[code] in wanted or code in second] * 2]
             self.assertEqual(wrong, [])
             self.assertEqual(g.events("pageerror"), [])
         finally:
