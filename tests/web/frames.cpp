@@ -132,9 +132,12 @@ int main(int argc, char **argv) {
             key[KEY_RIGHT] = 1;
             state_input();
         }
+        // Two polls a tick, as the main loop gives each tick however many a pass catches up: the one before the
+        // wait (or the one a caught-up tick gets in its place) and the one after the update.
         for (int k = 0; k <= (level == 0 ? first_level_ticks : ticks); k++) {
             draw();
             failed |= save("level-" + std::to_string(level) + "-" + std::to_string(k));
+            state_input();
             state_update();
             state_input();
         }
