@@ -443,6 +443,17 @@
     FS.rmdir(path);
   }
 
+  // The studio's engine started, its work folder a Data folder beside the shipped pictures and tune; its FS.
+  function startEngine(engine) {
+    if (engine.ccall('studio_start', 'number', [], []) !== 0) throw new Error('the engine did not start');
+    var FS = engine.FS;
+    FS.mkdirTree('/work/Data/Levels');
+    FS.symlink('/shipped/Data/Sprites', '/work/Data/Sprites');
+    FS.symlink('/shipped/Data/Music', '/work/Data/Music');
+    FS.chdir('/work');
+    return FS;
+  }
+
   // self: the page's window, or the check's worker.
   self.RoofrunnerLink = {
     encode: encode,
@@ -456,6 +467,7 @@
     packRefusal: packRefusal,
     check: check,
     rmTree: rmTree,
+    startEngine: startEngine,
     vet: vet,
     carsAsked: carsAsked,
     LIMITS: LIMITS,

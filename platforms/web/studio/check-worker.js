@@ -62,12 +62,7 @@ self.RoofrunnerStudio({
   printErr: function () { }
 }).then(function (mod) {
   engine = mod;
-  if (engine.ccall('studio_start', 'number', [], []) !== 0) throw new Error('the engine did not start');
-  var FS = engine.FS;
-  FS.mkdirTree('/work/Data/Levels');
-  FS.symlink('/shipped/Data/Sprites', '/work/Data/Sprites');
-  FS.symlink('/shipped/Data/Music', '/work/Data/Music');
-  FS.chdir('/work');
+  L.startEngine(engine);
   postMessage({ready: true});
   asked.splice(0).forEach(check);
 }).catch(function (e) {

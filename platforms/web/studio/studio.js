@@ -1269,12 +1269,7 @@
 
   function start(mod) {
     engine = mod;
-    if (engine.ccall('studio_start', 'number', [], []) !== 0) throw new Error('the engine did not start');
-    var FS = engine.FS;
-    FS.mkdirTree('/work/Data/Levels');
-    FS.symlink('/shipped/Data/Sprites', '/work/Data/Sprites');
-    FS.symlink('/shipped/Data/Music', '/work/Data/Music');
-    FS.chdir('/work');
+    var FS = L.startEngine(engine);
     var shipped = P.words(L.textOf(FS.readFile('/shipped/Data/levels.txt'))).slice(1);
     shipped.forEach(function (w) { $('shipped').appendChild(el('option', {value: w.text, text: w.text})); });
     fillLimits();
