@@ -412,8 +412,11 @@ class SoundRateTest(unittest.TestCase):
         self.assertEqual(got[48000]["underruns"], 0)
         self.assertEqual(shift, 0)
         # The tune's notes come from the library's timers, which run on the page's clock, not the sound's: on a
-        # busy machine they land a little early or late. A tune played at the wrong pace for its rate is 8.8% off.
-        self.assertAlmostEqual(pace, 1.0, delta=0.03)
+        # busy machine they land early or late, and a stall longer than the game catches up delays the rest of the
+        # tune (3.5% over these six seconds has been seen). A tune played at the other rate's pace is 8.8% off
+        # (48000 / 44100): the pace must lie nearer the right one than either wrong one.
+        wrong = 48000 / 44100 - 1
+        self.assertLess(abs(pace - 1.0), wrong / 2, "48 kHz plays at %.3f of 44.1 kHz's pace" % pace)
 
     def test_the_page_asks_for_a_key_only_when_there_is_music_to_start(self):
         """At 48 kHz the page asks for a key until a key starts the music; at a rate the game cannot mix at, the
