@@ -101,7 +101,10 @@ class PadTest(unittest.TestCase):
             self.assertIsNotNone(g.wait_screen(player_in(RUNNING)), "no runner on the roof")
             # Held until a frame shows him in the air: a held A jumps again on each landing, about once a second, and
             # a busy machine may take a shot about as often: the shots are spaced at random, so that they cannot
-            # keep meeting the same low part of every jump.
+            # keep meeting the same low part of every jump. The d-pad holds RIGHT meanwhile, which keeps him where
+            # the boxes look (running holds him 320 pixels right of the camera); standing, the camera leaves him
+            # behind half a pixel a tick, out of the boxes within a second, before a slow machine's next shot.
+            pads.button(p, "right", True)
             pads.button(p, "a", True)
             jumped = None
             end = time.time() + 15
@@ -110,6 +113,7 @@ class PadTest(unittest.TestCase):
                 jumped = s if player_in(JUMPING)(s) else None
                 time.sleep(random.uniform(0.0, 0.35))
             pads.button(p, "a", False)
+            pads.button(p, "right", False)
             self.assertIsNotNone(jumped, "A did not jump")
             pads.press(p, "y")
             self.assertIsNotNone(g.wait_screen(rr.is_help), "Y did not pause under the help page")
