@@ -4,8 +4,9 @@
 #include "game/game.h"
 #include "game/motion.h"
 #include "game/play.h"
+#include "game/run.h"
 
-// The held keys of a poll and their bits, in the order they act when several are down.
+// The keys play reads while they are held, and their bits.
 static const struct {
     int key, bit;
 } held_keys[] = {{KEY_F1, INPUT_F1}, {KEY_ESC, INPUT_ESC},     {KEY_PGUP, INPUT_PGUP},  {KEY_PGDN, INPUT_PGDN},
@@ -24,6 +25,7 @@ int game_read_input() {
 }
 
 void game_apply_input(int mask) {
+    run_polled(mask);
     // Turning to another window pauses play under the help page, as F1 does.
     if ((mask & INPUT_FOCUS_LOST) && help_overlay == 0) help_overlay++;
     if (help_overlay) {
@@ -48,6 +50,7 @@ void game_apply_input(int mask) {
 void game_input() { game_apply_input(game_read_input()); }
 
 void game_update() {
+    run_updated();
     if (help_overlay) return;
     elapsed_ticks++;
     time_left--;
@@ -56,6 +59,7 @@ void game_update() {
     if (time_left <= 0) game_over++;
     camera_x++;
     camera_clamp_max_x();
+    run_ticked();
     // All three checks run every tick; each one that acts clears the flags the later ones test.
     check_game_over();
     check_level_complete();
