@@ -340,9 +340,14 @@ RUN *run_load(const char *path, char *why, size_t why_size) {
     // One byte beyond the bound tells a file that is too long without reading the rest.
     char *text = (char *)malloc((size_t)RUN_FILE_MAX + 1);
     size_t n = text ? fread(text, 1, (size_t)RUN_FILE_MAX + 1, f) : 0;
+    int unread = ferror(f);  // a folder opens, and reads as an error
     fclose(f);
-    if (text == nullptr) {
-        snprintf(why, why_size, "out of memory");
+    if (text == nullptr || unread) {
+        if (text)
+            snprintf(why, why_size, "cannot read %s", path);
+        else
+            snprintf(why, why_size, "out of memory");
+        free(text);
         return nullptr;
     }
     RUN *r = nullptr;
