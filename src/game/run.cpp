@@ -450,14 +450,13 @@ void run_level_ended() {
 
 // ---- playing back
 
-static int verdict(RUN_VERDICT *v, int tick, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-static int verdict(RUN_VERDICT *v, int tick, const char *fmt, ...) {
+static void verdict(RUN_VERDICT *v, int tick, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+static void verdict(RUN_VERDICT *v, int tick, const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     vsnprintf(v->why, sizeof v->why, fmt, ap);
     va_end(ap);
     v->drift_tick = tick;
-    return 0;
 }
 
 // Plays the run's inputs; 1 if the level ended exactly on its last one.
@@ -488,16 +487,20 @@ static int play_inputs(const RUN *r, int *ended_early) {
 
 static void compare(const RUN *r, const RUN *got, RUN_VERDICT *v) {
     for (int i = 0; i < r->hash_count || i < got->hash_count; i++) {
-        if (i >= got->hash_count)
-            return (void)verdict(v, r->hashes[i].tick, "drifts at tick %d: the replay's level ended at tick %d",
-                                 r->hashes[i].tick, got->end_tick);
-        if (i >= r->hash_count)
-            return (void)verdict(v, got->hashes[i].tick,
-                                 "drifts at tick %d: the run ended at tick %d, the replay plays on",
-                                 got->hashes[i].tick, r->end_tick);
+        if (i >= got->hash_count) {
+            verdict(v, r->hashes[i].tick, "drifts at tick %d: the replay's level ended at tick %d", r->hashes[i].tick,
+                    got->end_tick);
+            return;
+        }
+        if (i >= r->hash_count) {
+            verdict(v, got->hashes[i].tick, "drifts at tick %d: the run ended at tick %d, the replay plays on",
+                    got->hashes[i].tick, r->end_tick);
+            return;
+        }
         if (r->hashes[i].tick != got->hashes[i].tick || r->hashes[i].hash != got->hashes[i].hash) {
             int tick = r->hashes[i].tick < got->hashes[i].tick ? r->hashes[i].tick : got->hashes[i].tick;
-            return (void)verdict(v, tick, "drifts at tick %d: the state differs from the run's", tick);
+            verdict(v, tick, "drifts at tick %d: the state differs from the run's", tick);
+            return;
         }
     }
     if (r->end_tick != got->end_tick || r->end_hash != got->end_hash || r->result != got->result ||
@@ -519,7 +522,7 @@ void run_replay(const RUN *r, RUN_VERDICT *v) {
     v->drift_tick = -1;
     v->why[0] = '\0';
     int index = r->place - 1;
-    if (index >= level_count || levels[index] == nullptr || levels[index]->name == nullptr ||
+    if (index < 0 || index >= level_count || levels[index] == nullptr || levels[index]->name == nullptr ||
         strcmp(levels[index]->name, r->level) != 0) {
         verdict(v, -1, "another level list: %s is not level %d of it", r->level, r->place);
         return;

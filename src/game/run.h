@@ -14,7 +14,7 @@ constexpr int RUN_HASH_EVERY = 64;
 
 // What a run file may hold; beyond these it is refused before it is believed.
 constexpr long RUN_FILE_MAX = 1 << 20;        // bytes
-constexpr int RUN_LINE_MAX = 200;             // characters of a line
+constexpr int RUN_LINE_MAX = 300;             // characters of a line: "level" and a name of WORD_MAX
 constexpr int RUN_POLLS_MAX = 4;              // polls between two updates (the loop gives two)
 constexpr long long RUN_STEPS_MAX = 5529600;  // updates, pauses included: a day at 64 a second
 constexpr int RUN_INPUTS_MAX = 100000;        // input lines

@@ -55,7 +55,9 @@ RUN *parsed(const std::string &text, std::string *why = nullptr) {
 }
 
 TEST(RunFile, ReadsBackAsWritten) {
-    for (const std::string &text : {GOOD, replaced(GOOD, "p 64\n", "t 2 0 0\n")}) {
+    // Also a run that ends on an update, and one of a level with the longest name a level may have.
+    for (const std::string &text : {GOOD, replaced(GOOD, "p 64\n", "t 2 0 0\n"),
+                                    replaced(GOOD, "level a", "level " + std::string(WORD_MAX, 'n'))}) {
         RUN *r = parsed(text);
         ASSERT_NE(r, nullptr) << text;
         EXPECT_EQ(written(r), text);
