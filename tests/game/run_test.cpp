@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/log.h"
+#include "app/window.h"
 #include "game/game.h"
 #include "game/game_world.h"
 #include "game/play.h"
@@ -222,6 +223,13 @@ class Runs : public testing::Test {
         ASSERT_EQ(help_overlay, 1);
         ASSERT_TRUE(hold(INPUT_RIGHT, 50));  // paused: held keys do nothing
         buffered = {KEY_ENTER << 8 | 13};
+        ASSERT_TRUE(hold(INPUT_RIGHT, 20));
+        ASSERT_EQ(help_overlay, 0);
+        // Another window takes the focus: paused as by F1, until ENTER.
+        focus_lost = 1;
+        ASSERT_TRUE(hold(INPUT_RIGHT, 5));
+        ASSERT_EQ(help_overlay, 1);
+        buffered = {KEY_ENTER << 8 | 13};
         for (int t = 0; t < 64 * 20 && current_level == 0; t++) ASSERT_TRUE(hold(INPUT_RIGHT, 1));
         ASSERT_EQ(current_level, 1) << "level a was not completed";
     }
@@ -296,11 +304,12 @@ TEST_F(Runs, EachLevelsRunReplaysToItsResultAndHashes) {
     }
     EXPECT_EQ(read_file("runs/006-a.run"), "");
 
-    // The pause under the help page is in the run, and costs no tick: the 50 updates held under the page, and the
-    // one whose poll took ENTER.
+    // The pauses under the help page are in the run, and cost no tick: after F1 the 50 updates held under the page
+    // and the one whose poll took ENTER; after the focus was lost the 4 updates after the one it went in, and again
+    // the one whose poll took ENTER.
     RUN *r = load("runs/001-a.run");
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(updates_of(r) - r->end_tick, 51);
+    EXPECT_EQ(updates_of(r) - r->end_tick, 51 + 5);
     run_destroy(r);
     // The run left with ESC ends on that poll, after its last update.
     r = load("runs/002-b.run");
