@@ -34,7 +34,7 @@ static const char *usage_text =
     "                    environment variable ROOFRUNNER_RUNS names) by the game's own rules over the\n"
     "                    folder's level, and says whether it reaches its recorded result, clock and every\n"
     "                    state hash, or names the first tick it drifts on or why the file is refused.\n"
-    "                    Exit status 0 when it does, 1 when not\n"
+    "                    Exit status 0 when it does, 1 when not.\n"
     "\n"
     "The layout:\n"
     "  levels.txt                   the number of levels, then one folder name per level, in play order\n"
