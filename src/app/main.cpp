@@ -1,16 +1,20 @@
 // src/app/main.cpp — the program's entry: wires the screens to the shell and the loop, starts up, runs the
 // loop, shuts down in reverse order.
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/loop.h"
 #include "app/shell.h"
 #include "app/window.h"
+#include "game/run.h"
 #include "states/states.h"
 
 int main() {
     window_identity_set();
     shell_set_game(game_init, game_uninit);
     loop_set_dispatch(state_input, state_update, state_render, state_close);
+    // Each level's run is written to this folder only when a player or a test asks for it.
+    run_record_to(getenv("ROOFRUNNER_RUNS"));
 
     int failed = 1;
     if (platform_init() == 0) {

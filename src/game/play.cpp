@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/motion.h"
 #include "game/resources.h"
+#include "game/run.h"
 #include "level/level_render.h"
 #include "states/states.h"
 
@@ -35,9 +36,11 @@ void level_start(int index) {
     train_place();
     player_place();
     music_play();
+    run_level_started();
 }
 
 void level_end() {
+    run_level_ended();
     music_stop();
     player_reset();
     train_reset();

@@ -8,6 +8,7 @@
 
 #include "app/log.h"
 #include "ascii/datafile.h"
+#include "level/sha256.h"
 
 LEVEL **levels = nullptr;
 int level_count = 0;
@@ -82,6 +83,7 @@ void level_destroy(LEVEL *l) {
     }
     free(l->layer_types);
     free(l->layers);
+    free(l->name);
     free(l);
 }
 
@@ -154,30 +156,87 @@ static FILE *level_file_open(const char *name, const char *file) {
     return data_open("Levels", name, file);
 }
 
+// One entry of a layer list: its kind (LAYER_NONE for a word the game passes over) and whether a file name followed.
+static int read_layer(FILE *f, char *file, int *has_file) {
+    char kind[WORD_MAX + 1];
+    *has_file = 0;
+    if (!scan_word(f, kind)) return LAYER_NONE;
+    int type = LAYER_NONE;
+    if (strcasecmp(kind, "attr") == 0)
+        type = LAYER_ATTR;
+    else if (strcasecmp(kind, "ascii") == 0)
+        type = LAYER_ASCII;
+    if (type != LAYER_NONE) *has_file = scan_word(f, file);
+    return type;
+}
+
 LEVEL *level_read(FILE *f, const char *name) {
     int count = 0;
     scan_int(f, &count);
     LEVEL *l = level_create(count);
     if (l == nullptr) return nullptr;
-    char kind[WORD_MAX + 1], file[WORD_MAX + 1];
+    char file[WORD_MAX + 1];
     for (int i = 0; i < count; i++) {
-        if (!scan_word(f, kind)) continue;
-        int is_attr = strcasecmp(kind, "attr") == 0;
-        int is_ascii = strcasecmp(kind, "ascii") == 0;
-        if (!is_attr && !is_ascii) continue;
+        int has_file = 0;
+        int type = read_layer(f, file, &has_file);
+        if (type == LAYER_NONE) continue;
         void *obj = nullptr;
-        if (scan_word(f, file)) {
+        if (has_file) {
             FILE *lf = level_file_open(name, file);
             if (lf) {
-                obj = is_attr ? (void *)level_attr_load(lf) : (void *)sprite_load(lf);
+                obj = type == LAYER_ATTR ? (void *)level_attr_load(lf) : (void *)sprite_load(lf);
                 fclose(lf);
             }
         }
-        l->layer_types[i] = is_attr ? LAYER_ATTR : LAYER_ASCII;
+        l->layer_types[i] = type;
         l->layers[i] = obj;
-        if (is_attr) l->attr = (LEVEL_ATTR *)obj;
+        if (type == LAYER_ATTR) l->attr = (LEVEL_ATTR *)obj;
     }
     return l;
+}
+
+// Each file is its name, then a 1, its bytes and their count as 8 bytes, or a 0 where it does not open: no two
+// different sets of files hash alike.
+static void hash_file(SHA256 *s, const char *name, const char *file) {
+    sha256_add(s, file, strlen(file) + 1);
+    FILE *f = level_name_refusal(file) ? nullptr : data_open("Levels", name, file);
+    unsigned char opened = f != nullptr;
+    sha256_add(s, &opened, 1);
+    if (f == nullptr) return;
+    unsigned char buf[4096];
+    unsigned long long total = 0;
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
+        sha256_add(s, buf, n);
+        total += n;
+    }
+    fclose(f);
+    unsigned char size[8];
+    for (int i = 0; i < 8; i++) size[i] = (unsigned char)(total >> (8 * i));
+    sha256_add(s, size, sizeof size);
+}
+
+int level_sha256(const char *name, char hex[65]) {
+    hex[0] = '\0';
+    if (level_name_refusal(name)) return -1;
+    FILE *f = data_open("Levels", name, "level.txt");
+    if (f == nullptr) return -1;
+    SHA256 s;
+    sha256_begin(&s);
+    hash_file(&s, name, "level.txt");
+    int count = 0;
+    scan_int(f, &count);
+    if (count > MAX_LAYERS) count = 0;
+    char file[WORD_MAX + 1];
+    for (int i = 0; i < count; i++) {
+        int has_file = 0;
+        if (read_layer(f, file, &has_file) != LAYER_NONE && has_file) hash_file(&s, name, file);
+    }
+    fclose(f);
+    unsigned char digest[32];
+    sha256_end(&s, digest);
+    sha256_hex(digest, hex);
+    return 0;
 }
 
 LEVEL *level_load(const char *name) {
@@ -185,6 +244,7 @@ LEVEL *level_load(const char *name) {
     if (f == nullptr) return nullptr;
     LEVEL *l = level_read(f, name);
     fclose(f);
+    if (l) l->name = strdup(name);
     return l;
 }
 

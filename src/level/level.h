@@ -28,6 +28,7 @@ struct LEVEL {
     int *layer_types;  // LAYER_NONE, LAYER_ATTR or LAYER_ASCII per slot
     void **layers;     // the slot's LEVEL_ATTR or ASCII_SPRITE; null if empty or failed
     LEVEL_ATTR *attr;  // the last attr slot's record, not separately owned
+    char *name;        // the folder it was loaded from; null for a level made in memory
 };
 
 extern LEVEL **levels;
@@ -42,6 +43,9 @@ void level_destroy(LEVEL *l);
 LEVEL *level_read(FILE *f, const char *name);
 LEVEL *level_load(const char *name);  // null for a name this system does not open (level_name_refusal)
 int levels_load();                    // 0, or -1 if the list file cannot be opened
+// The SHA-256 of a level's files as the game reads them: level.txt, then each file its layers name, in list order.
+// 0, or -1 if level.txt does not open (hex is then empty).
+int level_sha256(const char *name, char hex[65]);
 void levels_free();
 
 // Why a level or file name would leave its folder on every system: empty, "." or "..", a separator ('/' or

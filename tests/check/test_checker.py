@@ -300,11 +300,43 @@ class CheckerTest(unittest.TestCase):
                     self.assertEqual(code, 0, out)
                     self.assertIn(line, out)
 
+    def test_a_run_it_cannot_believe_is_refused_with_its_reason(self):
+        data = self.make({})
+        folder = os.path.dirname(data)
+
+        def run_file(name, text):
+            path = os.path.join(folder, name)
+            with open(path, "w") as f:
+                f.write(text)
+            return path
+
+        def a_run(level="first", place=1, sha="0" * 64):
+            return ("roofrunner-run 1\nrules 1\nlevel %s\nplace %d\nlevel-sha256 %s\nresult left\ntime-left 192\n"
+                    "speed 100\ninputs 0\nhashes 0\nfinal 0 0000000000000000\nend\n" % (level, place, sha))
+
+        p = subprocess.run([CHECK, "--run"], capture_output=True, text=True, timeout=120)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("--run takes a run file", p.stderr)
+        cases = [
+            ("a folder", ["--run", folder], "refused: cannot read"),
+            ("a file that is not there", ["--run", os.path.join(folder, "none.run")], "refused: cannot open"),
+            ("not a run", ["--run", run_file("page.run", "<html>\n")], "refused: malformed line 1"),
+            ("too many bytes", ["--run", run_file("big.run", a_run() + "#" * (1 << 20))], "refused: too long"),
+            ("another level's files", ["--run", run_file("other.run", a_run())], "refused: another level's hash"),
+            ("a level the list does not hold there", ["--run", run_file("place.run", a_run(place=2))],
+             "refused: another level list"),
+        ]
+        for name, args, expected in cases:
+            with self.subTest(name):
+                code, out = run_check(data, *args)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
     def test_help_explains_the_formats(self):
         p = subprocess.run([CHECK, "--help"], capture_output=True, text=True)
         self.assertEqual(p.returncode, 0)
         for word in ("levels.txt", "attr", "ascii", "numbers.txt", "train.mid", "--no-portability", "Windows",
-                     "device"):
+                     "device", "--run", "ROOFRUNNER_RUNS"):
             self.assertIn(word, p.stdout)
 
 

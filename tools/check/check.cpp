@@ -18,16 +18,23 @@
 #include "fs.h"
 #include "game/play.h"
 #include "game/resources.h"
+#include "game/run.h"
 #include "level/level.h"
 
 static const char *usage_text =
     "usage: roofrunner-check [--no-portability] [DATA_FOLDER]\n"
+    "       roofrunner-check --run FILE [DATA_FOLDER]\n"
     "\n"
     "Checks a Roofrunner data folder (default: Data) with the game's own loaders and reports every\n"
     "problem with its file and line. Exit status 0 when clean, 1 when problems were found.\n"
     "\n"
     "  --no-portability  for a folder that never leaves Linux: names that only Windows refuses are still\n"
     "                    named but do not count as problems (on Windows, which refuses them, they do)\n"
+    "  --run FILE        plays a recorded run (the game writes one per level to the folder its\n"
+    "                    environment variable ROOFRUNNER_RUNS names) by the game's own rules over the\n"
+    "                    folder's level, and says whether it reaches its recorded result, clock and every\n"
+    "                    state hash, or names the first tick it drifts on or why the file is refused.\n"
+    "                    Exit status 0 when it does, 1 when not.\n"
     "\n"
     "The layout:\n"
     "  levels.txt                   the number of levels, then one folder name per level, in play order\n"
@@ -453,10 +460,35 @@ static void print_line(const std::string &file, int line, const char *text, bool
         printf("%s: %s\n", path.c_str(), text);
 }
 
+// Replays a run file over the data folder the working directory's Data now is; the exit status.
+static int check_run(const char *path, const RUN *run) {
+    if (levels_load() != 0 || !levels_playable() || game_sprites_load() != 0) {
+        printf("%s: refused: the data folder %s does not load\n", path, shown_root.c_str());
+        game_sprites_unload();
+        levels_free();
+        return 1;
+    }
+    RUN_VERDICT v;
+    run_replay(run, &v);
+    game_sprites_unload();
+    levels_free();
+    printf("%s: %s: %s\n", path, v.passed ? "passes" : "refused", v.why);
+    return v.passed ? 0 : 1;
+}
+
 int check_main(int argc, char **argv) {
     const char *root = "Data";
     bool portability = true;
+    const char *run_path = nullptr;
     for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--run") == 0) {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "roofrunner-check: --run takes a run file\n");
+                return 1;
+            }
+            run_path = argv[++i];
+            continue;
+        }
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(usage_text, stdout);
             return 0;
@@ -473,19 +505,39 @@ int check_main(int argc, char **argv) {
         fprintf(stderr, "roofrunner-check: %s is not a folder\n", root);
         return 1;
     }
+    // The run is read before the working directory moves, from where its path was given.
+    RUN *run = nullptr;
+    if (run_path) {
+        char why[256];
+        run = run_load(run_path, why, sizeof why);
+        if (run == nullptr) {
+            printf("%s: refused: %s\n", run_path, why);
+            return 1;
+        }
+    }
 
     // The game reads Data/... from the working directory: give it one whose Data is the folder to check.
     if (fs_enter_data(root) != 0) {
         fprintf(stderr, "roofrunner-check: cannot make a scratch folder\n");
+        run_destroy(run);
         return 1;
     }
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
         fprintf(stderr, "roofrunner-check: cannot start the game library\n");
+        run_destroy(run);
         return 1;
     }
     set_color_depth(COLOR_DEPTH);
     dbuffer = create_bitmap(SCREEN_W, SCREEN_H);
 
+    if (run) {
+        int status = check_run(run_path, run);
+        run_destroy(run);
+        destroy_bitmap(dbuffer);
+        dbuffer = nullptr;
+        fs_leave_data();
+        return status;
+    }
     const CHECK_SINK print = {print_line, nullptr};
     int found = check_data(print, portability);
 
