@@ -521,6 +521,11 @@ void run_replay(const RUN *r, RUN_VERDICT *v) {
     v->passed = 0;
     v->drift_tick = -1;
     v->why[0] = '\0';
+    // The level's end changes screens as play does, and a screen entered would take the place of one shown.
+    if (current_state != -1) {
+        verdict(v, -1, "a run is replayed only when no screen is shown");
+        return;
+    }
     int index = r->place - 1;
     if (index < 0 || index >= level_count || levels[index] == nullptr || levels[index]->name == nullptr ||
         strcmp(levels[index]->name, r->level) != 0) {

@@ -237,6 +237,8 @@ class Runs : public testing::Test {
     // Replays a run file over the Data folder as the checker does: the list and sprites loaded.
     static RUN_VERDICT replay(const RUN *r) {
         RUN_VERDICT v = {};
+        state_exit();
+        current_state = -1;
         EXPECT_EQ(levels_load(), 0);
         EXPECT_EQ(game_sprites_load(), 0);
         run_replay(r, &v);
@@ -386,6 +388,23 @@ TEST_F(Runs, ARunIsBelievedOnlyOfItsOwnLevelAndClaim) {
         EXPECT_EQ(v.drift_tick >= 0, c.names_tick) << v.why;
         run_destroy(r);
     }
+}
+
+TEST_F(Runs, AShownScreenIsLeftAloneByAReplay) {
+    record_runs();
+    ASSERT_EQ(current_state, STATE_MENU);
+    RUN *r = load("runs/002-b.run");  // left with ESC: its end would enter the title menu again
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(levels_load(), 0);
+    ASSERT_EQ(game_sprites_load(), 0);
+    RUN_VERDICT v = {};
+    run_replay(r, &v);
+    EXPECT_FALSE(v.passed);
+    EXPECT_NE(std::string(v.why).find("no screen is shown"), std::string::npos) << v.why;
+    EXPECT_EQ(current_state, STATE_MENU);
+    game_sprites_unload();
+    levels_free();
+    run_destroy(r);
 }
 
 TEST_F(Runs, NothingIsWrittenUnlessAsked) {
